@@ -1,0 +1,70 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "../platform/platform.h"
+#include "capture.h"
+
+namespace kelvra::capture {
+namespace {
+
+using platform::WaveBuffer;
+using platform::WaveInput;
+
+constexpr uint32_t capture_bytes = capture_samples * 2;
+
+// Failure after the buffer was queued: the device hands it back before it closes.
+int32_t abandon(WaveInput* input, int32_t code) {
+    platform::wave_input_reset(input);
+    platform::wave_input_close(input);
+    return code;
+}
+
+// A device may start late; give it a bounded while to hand the buffer back.
+void wait_for_delivery(WaveInput* input, WaveBuffer* buffer) {
+    for (uint32_t waited = 0; waited < late_delivery_bound_ms; waited += late_delivery_step_ms) {
+        if (platform::wave_input_bytes_delivered(input, buffer) >= capture_bytes) return;
+        platform::sleep_ms(late_delivery_step_ms);
+    }
+}
+
+}  // namespace
+
+uint32_t buffer_wait_ms(int32_t samplerate) {
+    const uint32_t rate = static_cast<uint32_t>(samplerate);
+    return rate == 0 ? 0 : 2048000u / rate;
+}
+
+int32_t record_buffer(int32_t samplerate, int32_t count, int16_t* buffer) {
+    const std::size_t scratch_samples =
+        std::max<int64_t>(capture_samples, static_cast<int64_t>(count) + lead_in_samples);
+    // Cleared, so samples the device did not fill read as silence.
+    std::unique_ptr<int16_t[]> scratch(new (std::nothrow) int16_t[scratch_samples]());
+    if (!scratch) return 3;
+
+    const uint32_t rate = static_cast<uint32_t>(samplerate);
+    const platform::WaveFormat format{1, 1, rate, (rate * 16u) / 8u, 2, 16, 0};
+    WaveInput* input = nullptr;
+    if (platform::wave_input_open(&input, format) != 0) return 3;
+
+    WaveBuffer header{reinterpret_cast<char*>(scratch.get()), capture_bytes, capture_bytes, 0};
+    if (platform::wave_input_prepare(input, &header, platform::wave_header_size) != 0 ||
+        header.flags != platform::wave_buffer_prepared) {
+        platform::wave_input_close(input);
+        return 4;
+    }
+    if (platform::wave_input_add_buffer(input, &header, platform::wave_header_size) != 0)
+        return abandon(input, 5);
+    if (platform::wave_input_start(input) != 0) return abandon(input, 6);
+
+    platform::sleep_ms(buffer_wait_ms(samplerate));
+    wait_for_delivery(input, &header);
+    platform::wave_input_stop(input);
+    platform::wave_input_close(input);
+
+    if (count > 0) std::memcpy(buffer, scratch.get() + lead_in_samples, sizeof(int16_t) * count);
+    return 0;
+}
+
+}  // namespace kelvra::capture

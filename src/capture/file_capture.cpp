@@ -1,0 +1,63 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../platform/platform.h"
+#include "../wavfile/wav_header.h"
+#include "capture.h"
+
+namespace kelvra::capture {
+namespace {
+
+constexpr const char* working_file = "temp.wav";
+constexpr unsigned reply_size = 80;
+
+// The path travels inside a quoted command argument: a quote in it would end
+// the argument and let the rest of the path speak as command text.
+bool is_safe_save_path(const char* filename) {
+    return std::strchr(filename, '"') == nullptr &&
+           std::strlen(filename) <= platform::max_path_length();
+}
+
+bool write_working_header(int32_t samplerate, int32_t samples) {
+    std::FILE* file = std::fopen(working_file, "wb");
+    if (!file) return false;
+    const auto header = wav::make_header(1, samplerate, 2u * static_cast<uint32_t>(samples));
+    std::fwrite(header.data(), 1, header.size(), file);
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+int32_t clamp_file_rate(int32_t samplerate) {
+    return samplerate < 5000 || samplerate > 44100 ? 11025 : samplerate;
+}
+
+int32_t clamp_file_samples(int32_t samples) { return samples < 512 || samples > 64535 ? 512 : samples; }
+
+uint32_t file_wait_ms(int32_t samplerate, int32_t samples) {
+    // The rounded reciprocal can leave a whole product just short, truncating one lower.
+    const double length_ms = (1.0 / samplerate) * samples * 1000;
+    return 2000u + static_cast<uint32_t>(length_ms);
+}
+
+int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
+    const int32_t rate = clamp_file_rate(samplerate);
+    const int32_t length = clamp_file_samples(samples);
+    if (!is_safe_save_path(filename)) return 0;
+    // The device takes its recording format from this header-only file.
+    if (!write_working_header(rate, length)) return 0;
+
+    char reply[reply_size] = {};
+    if (platform::send_command("open temp.wav alias capture", reply, reply_size) != 0) return 0;
+    platform::send_command("record capture from 0 to 60000", reply, reply_size);
+    platform::sleep_ms(file_wait_ms(rate, length));
+    platform::send_command("stop capture", nullptr, 0);
+    const std::string save = std::string("save capture \"") + filename + "\"";
+    platform::send_command(save.c_str(), nullptr, 0);
+    platform::send_command("close capture", nullptr, 0);
+    return 1;
+}
+
+}  // namespace kelvra::capture

@@ -1,0 +1,143 @@
+#include "fake_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kelvra::platform {
+
+struct WaveInput {
+    WaveBuffer* buffer = nullptr;
+    uint64_t started_at = 0;
+    bool started = false;
+    bool delivered = false;
+};
+
+namespace fake {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void reset() { state() = State{}; }
+
+}  // namespace fake
+
+namespace {
+
+std::vector<uint8_t> read_whole_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The device hands the buffer back once the fake clock passes its delivery time.
+void deliver_if_due(WaveInput* input) {
+    auto& s = fake::state();
+    if (!input->started || input->delivered || !input->buffer) return;
+    if (s.delivery_after_ms == fake::never || s.clock_ms - input->started_at < s.delivery_after_ms) return;
+    WaveBuffer* b = input->buffer;
+    const std::size_t bytes = std::min<std::size_t>(b->length, s.input_samples.size() * 2);
+    std::memcpy(b->data, s.input_samples.data(), bytes);
+    b->bytes_recorded = b->length;
+    b->flags |= wave_buffer_done;
+    input->delivered = true;
+    s.buffer_queued = false;
+}
+
+}  // namespace
+
+int play_sound(const char* path, bool loop) {
+    auto& s = fake::state();
+    s.play_requests.push_back({path ? path : "", loop, path ? read_whole_file(path) : std::vector<uint8_t>{}});
+    return s.play_result;
+}
+
+int wave_input_open(WaveInput** input, const WaveFormat& format) {
+    auto& s = fake::state();
+    s.wave_calls.push_back("open");
+    s.opened_format = format;
+    if (s.open_result != 0) return s.open_result;
+    *input = new WaveInput;
+    return 0;
+}
+
+int wave_input_prepare(WaveInput*, WaveBuffer* buffer, uint32_t header_size) {
+    auto& s = fake::state();
+    s.wave_calls.push_back("prepare");
+    if (header_size != wave_header_size) return 11;
+    if (s.prepare_result == 0) buffer->flags = s.flags_after_prepare;
+    return s.prepare_result;
+}
+
+int wave_input_add_buffer(WaveInput* input, WaveBuffer* buffer, uint32_t header_size) {
+    auto& s = fake::state();
+    s.wave_calls.push_back("add");
+    if (header_size != wave_header_size) return 11;
+    input->buffer = buffer;
+    s.buffer_queued = true;
+    return s.add_result;
+}
+
+int wave_input_start(WaveInput* input) {
+    auto& s = fake::state();
+    s.wave_calls.push_back("start");
+    if (s.start_result != 0) return s.start_result;
+    input->started = true;
+    input->started_at = s.clock_ms;
+    return 0;
+}
+
+uint32_t wave_input_bytes_delivered(WaveInput* input, WaveBuffer* buffer) {
+    deliver_if_due(input);
+    return input->delivered ? buffer->bytes_recorded : 0;
+}
+
+int wave_input_stop(WaveInput* input) {
+    fake::state().wave_calls.push_back("stop");
+    deliver_if_due(input);
+    input->started = false;
+    return 0;
+}
+
+int wave_input_reset(WaveInput* input) {
+    auto& s = fake::state();
+    s.wave_calls.push_back("reset");
+    input->started = false;
+    s.buffer_queued = false;
+    return 0;
+}
+
+int wave_input_close(WaveInput* input) {
+    fake::state().wave_calls.push_back("close");
+    delete input;
+    return 0;
+}
+
+int send_command(const char* command, char* reply, unsigned reply_size) {
+    auto& s = fake::state();
+    s.commands.push_back(command);
+    s.reply_sizes.push_back(reply ? reply_size : 0);
+    if (std::strncmp(command, "open ", 5) == 0) return s.open_command_result;
+    return 0;
+}
+
+void sleep_ms(uint32_t milliseconds) {
+    auto& s = fake::state();
+    s.sleeps.push_back(milliseconds);
+    s.clock_ms += milliseconds;
+}
+
+std::size_t max_path_length() { return fake::state().path_limit; }
+
+bool private_file_path(const char* name, std::string* path) {
+    const auto& folder = fake::state().private_folder;
+    if (folder.empty()) return false;
+    *path = folder + "/" + name;
+    return true;
+}
+
+std::FILE* create_private_file(const char* path) { return std::fopen(path, "wb"); }
+
+}  // namespace kelvra::platform

@@ -1,0 +1,53 @@
+#pragma once
+// A scripted backend for tests: records every call, returns the results a
+// test sets, and keeps a fake clock so waits cost no time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace kelvra::platform::fake {
+
+constexpr uint64_t never = UINT64_MAX;
+
+struct PlayRequest {
+    std::string path;  // empty for a stop request
+    bool loop;
+    std::vector<uint8_t> file_bytes;  // the file as it was when the request came
+};
+
+struct State {
+    // Sound player
+    int play_result = 1;
+    std::vector<PlayRequest> play_requests;
+
+    // Wave input: results of each step, and the device's behaviour
+    int open_result = 0, prepare_result = 0, add_result = 0, start_result = 0;
+    uint32_t flags_after_prepare = wave_buffer_prepared;
+    // Fake milliseconds after start at which the device hands back the
+    // buffer filled with `input_samples`; `never` keeps it.
+    uint64_t delivery_after_ms = 0;
+    std::vector<int16_t> input_samples;
+    WaveFormat opened_format{};
+    std::vector<std::string> wave_calls;  // "open", "prepare", "add", "start", "stop", "reset", "close"
+    bool buffer_queued = false;           // true while the device holds the buffer
+
+    // Command strings
+    int open_command_result = 0;
+    std::vector<std::string> commands;
+    std::vector<unsigned> reply_sizes;
+
+    // Kernel
+    uint64_t clock_ms = 0;
+    std::vector<uint32_t> sleeps;
+    std::size_t path_limit = 4095;
+
+    // Private files live here; empty refuses to give a folder.
+    std::string private_folder;
+};
+
+State& state();
+void reset();
+
+}  // namespace kelvra::platform::fake

@@ -1,0 +1,87 @@
+#pragma once
+// The multimedia operations the library plays and captures through. Each
+// backend (one file per platform, chosen by the build) meets what the
+// declarations below promise; playback and capture rely on nothing more.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace kelvra::platform {
+
+// --- Sound player -----------------------------------------------------------
+
+// Starts the WAV file playing in the background and returns at once; with
+// `loop` it repeats until stopped or replaced. A new request replaces the
+// current sound; a null path stops it. Non-zero when the request was accepted.
+int play_sound(const char* path, bool loop);
+
+// --- Wave input ---------------------------------------------------------------
+
+// The format asked of the input device: PCM, as laid out in a WAV header.
+struct WaveFormat {
+    uint16_t format_tag;
+    uint16_t channels;
+    uint32_t samples_per_second;
+    uint32_t average_bytes_per_second;
+    uint16_t block_align;
+    uint16_t bits_per_sample;
+    uint16_t extra_size;
+};
+
+// A buffer queued for capture. The device fills `data` in order, from the
+// start, with little-endian samples.
+struct WaveBuffer {
+    char* data;
+    uint32_t length;
+    uint32_t bytes_recorded;
+    uint32_t flags;
+};
+
+constexpr uint32_t wave_buffer_done = 0x1;
+constexpr uint32_t wave_buffer_prepared = 0x2;
+constexpr uint32_t wave_header_size = 32;
+
+struct WaveInput;
+
+// Each returns 0 on success or a non-zero error, like the call it stands for.
+// Opens the default input device for the format.
+int wave_input_open(WaveInput** input, const WaveFormat& format);
+// Prepares the buffer; afterwards its flags are exactly wave_buffer_prepared.
+int wave_input_prepare(WaveInput* input, WaveBuffer* buffer, uint32_t header_size);
+// Queues the prepared buffer.
+int wave_input_add_buffer(WaveInput* input, WaveBuffer* buffer, uint32_t header_size);
+// Starts filling the queued buffer.
+int wave_input_start(WaveInput* input);
+// How many bytes of the buffer the device has handed back so far.
+uint32_t wave_input_bytes_delivered(WaveInput* input, WaveBuffer* buffer);
+// Ends capture; the buffer keeps what was recorded.
+int wave_input_stop(WaveInput* input);
+// Hands a queued buffer back to the caller, filled or not.
+int wave_input_reset(WaveInput* input);
+// Releases the device and everything it held; `input` is gone afterwards.
+int wave_input_close(WaveInput* input);
+
+// --- Command strings ----------------------------------------------------------
+
+// Sends one multimedia command. `reply` may be null with size 0. Returns 0
+// when the command succeeded.
+int send_command(const char* command, char* reply, unsigned reply_size);
+
+// --- Kernel -------------------------------------------------------------------
+
+void sleep_ms(uint32_t milliseconds);
+
+// The longest path the file services take, in bytes without the NUL.
+std::size_t max_path_length();
+
+// --- Private files ------------------------------------------------------------
+
+// Full path of `name` in a folder only this user can write, created if needed.
+// False when no such folder can be had.
+bool private_file_path(const char* name, std::string* path);
+
+// Creates or truncates a file for writing in byte mode without following a
+// link at `path`. Null on failure.
+std::FILE* create_private_file(const char* path);
+
+}  // namespace kelvra::platform

@@ -1,0 +1,13 @@
+#include "../platform/platform.h"
+#include "playback.h"
+
+namespace kelvra::playback {
+
+int32_t play_file(const char* filename, int32_t mode) {
+    platform::play_sound(nullptr, false);
+    return platform::play_sound(filename, mode != 1);
+}
+
+int32_t stop() { return platform::play_sound(nullptr, false); }
+
+}  // namespace kelvra::playback

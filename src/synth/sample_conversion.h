@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+namespace kelvra::synth {
+
+// Truncates toward zero to 64 bits and keeps the low 16: no rounding, no
+// clipping, so 40000 stores as -25536. Values that are not a number, are
+// infinite or truncate outside the 64-bit range store 0.
+inline int16_t to_sample(double value) {
+    constexpr double two63 = 9223372036854775808.0;
+    if (!(value >= -two63 && value < two63)) return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
+}  // namespace kelvra::synth

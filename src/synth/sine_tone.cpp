@@ -1,0 +1,22 @@
+#include <cmath>
+
+#include "sample_conversion.h"
+#include "synth.h"
+
+namespace kelvra::synth {
+
+double two_pi() { return 8.0 * std::atan(1.0); }
+
+void sine_tone(int32_t samplerate, int32_t count, int16_t* buffer, double frequency,
+               double amplitude, double phase) {
+    const double dt = 1.0 / samplerate;
+    const double twopi = two_pi();
+    const double p = phase * turns_per_degree;
+    for (int32_t i = 0; i < count; ++i) {
+        // The grouping is part of the output: i * dt, then * frequency.
+        const double x = std::sin(twopi * (static_cast<double>(i) * dt * frequency + p));
+        buffer[i] = to_sample(x * amplitude);
+    }
+}
+
+}  // namespace kelvra::synth

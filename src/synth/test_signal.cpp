@@ -1,0 +1,117 @@
+#include <cmath>
+
+#include "noise_generator.h"
+#include "sample_conversion.h"
+#include "synth.h"
+
+// Each kind keeps its own order of operations: every step rounds to double,
+// so a regrouped formula stores different samples at large amplitudes.
+namespace kelvra::synth {
+namespace {
+
+struct Signal {
+    int32_t count;
+    double dt;
+    double twopi;
+    double amplitude;
+    int16_t* buffer;
+
+    double time(int32_t i) const { return static_cast<double>(i) * dt; }
+};
+
+void noise(const Signal& s) {
+    // 196602 is the mean of twelve draws; the scale is the double nearest 1/98301.
+    NoiseGenerator& generator = NoiseGenerator::for_this_thread();
+    for (int32_t i = 0; i < s.count; ++i) {
+        double sum = 0.0;
+        for (int draw = 0; draw < 12; ++draw) sum += generator.draw();
+        s.buffer[i] = to_sample((sum - 196602.0) * s.amplitude * 1.0172836491999064e-05);
+    }
+}
+
+void sine(const Signal& s, double f, double phase) {
+    const double p = phase * turns_per_degree;
+    for (int32_t i = 0; i < s.count; ++i) {
+        const double x = std::sin(s.twopi * (f * static_cast<double>(i) * s.dt + p));
+        s.buffer[i] = to_sample(s.amplitude * x);
+    }
+}
+
+void square(const Signal& s, double f) {
+    const double period = 1.0 / f;
+    const double half = period * 0.5;
+    const int16_t high = to_sample(s.amplitude);
+    const int16_t low = to_sample(-s.amplitude);
+    for (int32_t i = 0; i < s.count; ++i) {
+        const double t = s.time(i);
+        const double r = t - std::floor(t / period) * period;
+        // A remainder that is not a number counts as the first half.
+        s.buffer[i] = (r < half || std::isnan(r)) ? high : low;
+    }
+}
+
+void triangle(const Signal& s, double f) {
+    constexpr double two63 = 9223372036854775808.0;
+    const double period = 1.0 / f;
+    const double half = period * 0.5;
+    const double a = s.amplitude;
+    for (int32_t i = 0; i < s.count; ++i) {
+        const double t = s.time(i);
+        const double turns = t / period;
+        // The whole periods stay 64-bit wide so the shape holds past 65535 samples.
+        double r = NAN;
+        if (turns >= -two63 && turns < two63)
+            r = t - static_cast<double>(static_cast<int64_t>(turns)) * period;
+        const double value = !(r > half) ? (r * a * 4.0) / period - a : 3.0 * a - (r * a * 4.0) / period;
+        s.buffer[i] = to_sample(value);
+    }
+}
+
+void product(const Signal& s, double f0, double f1) {
+    for (int32_t i = 0; i < s.count; ++i) {
+        const double t = s.time(i);
+        const double second = std::sin((f1 * t) * s.twopi);
+        const double first = std::sin((f0 * t) * s.twopi);
+        s.buffer[i] = to_sample(second * first * s.amplitude);
+    }
+}
+
+void linear_sweep(const Signal& s, double f0, double f1) {
+    // The rate of rise makes the frequency reach f1 at the end of the buffer.
+    const double k = (f1 - f0) * 0.5 / (static_cast<double>(s.count) * s.dt);
+    for (int32_t i = 0; i < s.count; ++i) {
+        const double t = s.time(i);
+        s.buffer[i] = to_sample(s.amplitude * std::sin(((k * t + f0) * t) * s.twopi));
+    }
+}
+
+void log_sweep(const Signal& s, double f0, double f1) {
+    constexpr double one_sixth = 1.0 / 6.0;
+    const double log_start = std::log10(f0);
+    const double log_span = std::log10(f1) - log_start;
+    for (int32_t i = 0; i < s.count; ++i) {
+        const double t = s.time(i);
+        const double fi = std::pow(10.0, log_start + log_span * static_cast<double>(i) / s.count);
+        s.buffer[i] = to_sample(s.amplitude * std::sin(((fi * one_sixth) * t) * s.twopi));
+    }
+}
+
+}  // namespace
+
+void test_signal(int32_t kind, int32_t count, int32_t samplerate, int32_t amplitude,
+                 const float* params, int16_t* buffer) {
+    if (count <= 0) return;
+    const Signal s{count, 1.0 / samplerate, two_pi(), static_cast<double>(amplitude), buffer};
+    switch (kind) {
+        case 0: noise(s); break;
+        case 1: sine(s, params[0], params[1]); break;
+        case 2: square(s, params[0]); break;
+        case 3: triangle(s, params[0]); break;
+        case 4: product(s, params[0], params[1]); break;
+        case 5: linear_sweep(s, params[0], params[1]); break;
+        case 6: log_sweep(s, params[0], params[1]); break;
+        default: break;
+    }
+}
+
+}  // namespace kelvra::synth

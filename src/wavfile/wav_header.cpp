@@ -1,0 +1,27 @@
+#include "wav_header.h"
+
+#include <cstring>
+
+namespace kelvra::wav {
+
+std::array<uint8_t, header_size> make_header(int32_t channels, int32_t samplerate, uint32_t data_bytes) {
+    std::array<uint8_t, header_size> h{};
+    uint8_t* p = h.data();
+    std::memcpy(p, "RIFF", 4);
+    // +36: the RIFF size counts neither its own id nor its size field.
+    put_u32le(p + offset::riff_size, data_bytes + 36u);
+    std::memcpy(p + offset::wave, "WAVEfmt ", 8);
+    put_u32le(p + 16, 16);
+    put_u16le(p + offset::format_tag, 1);
+    put_u16le(p + offset::channels, static_cast<uint16_t>(channels));
+    put_u32le(p + offset::rate, static_cast<uint32_t>(samplerate));
+    const int32_t channels16 = static_cast<int16_t>(channels);
+    put_u32le(p + offset::byte_rate, static_cast<uint32_t>(channels16) * static_cast<uint32_t>(samplerate) * 2u);
+    put_u16le(p + offset::block_align, static_cast<uint16_t>(2 * channels));
+    put_u16le(p + offset::bits, 16);
+    std::memcpy(p + offset::data_chunk, "data", 4);
+    put_u32le(p + offset::data_size, data_bytes);
+    return h;
+}
+
+}  // namespace kelvra::wav

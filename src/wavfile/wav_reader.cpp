@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "wav_header.h"
+#include "wavfile.h"
+
+namespace kelvra::wav {
+namespace {
+
+constexpr uint16_t format_pcm = 1;
+constexpr uint16_t format_extensible = 0xFFFE;
+constexpr std::size_t fmt_basic_size = 16;
+constexpr std::size_t fmt_extensible_size = 40;
+constexpr std::size_t subformat_offset = 24;
+constexpr uint8_t subformat_pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::size_t read_block_bytes = 1 << 18;
+
+// Where the format fields and the samples are. The canonical layout is the
+// default; the chunk walk moves either part to where the file has it.
+struct Layout {
+    uint8_t fmt[fmt_extensible_size] = {};
+    std::size_t fmt_size = fmt_basic_size;
+    uint64_t data_offset = header_size;
+    uint32_t data_size = 0;
+};
+
+bool seek_to(std::FILE* file, uint64_t position) {
+    return position <= static_cast<uint64_t>(LONG_MAX) &&
+           std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+// Walks the chunks after "WAVE" to the first "fmt " and the first "data".
+// Without a data chunk the whole file is taken in the canonical layout.
+void locate_chunks(std::FILE* file, const uint8_t* header, Layout& layout) {
+    std::memcpy(layout.fmt, header + offset::format_tag, fmt_basic_size);
+    layout.data_size = get_u32le(header + offset::data_size);
+
+    bool fmt_found = false;
+    bool data_found = false;
+    uint64_t position = offset::fmt_chunk;
+    uint8_t chunk[8];
+    while (!(fmt_found && data_found) && seek_to(file, position) && std::fread(chunk, 1, 8, file) == 8) {
+        const uint32_t size = get_u32le(chunk + 4);
+        const uint64_t payload = position + 8;
+        if (!fmt_found && std::memcmp(chunk, "fmt ", 4) == 0 && size >= fmt_basic_size) {
+            uint8_t fmt[fmt_extensible_size];
+            const std::size_t fmt_size = std::min<std::size_t>(size, fmt_extensible_size);
+            if (std::fread(fmt, 1, fmt_size, file) == fmt_size) {
+                std::memcpy(layout.fmt, fmt, fmt_size);
+                layout.fmt_size = fmt_size;
+                fmt_found = true;
+            }
+        } else if (!data_found && std::memcmp(chunk, "data", 4) == 0) {
+            layout.data_offset = payload;
+            layout.data_size = size;
+            data_found = true;
+        }
+        // Chunks of odd size are padded to an even length.
+        position = payload + size + (size & 1u);
+    }
+    if (data_found) return;
+    // No data chunk: the format and the samples are where the canonical header puts them.
+    std::memcpy(layout.fmt, header + offset::format_tag, fmt_basic_size);
+    layout.fmt_size = fmt_basic_size;
+}
+
+bool is_pcm(const Layout& layout) {
+    const uint16_t tag = get_u16le(layout.fmt);
+    if (tag == format_pcm) return true;
+    return tag == format_extensible && layout.fmt_size >= fmt_extensible_size &&
+           std::memcmp(layout.fmt + subformat_offset, subformat_pcm, sizeof subformat_pcm) == 0;
+}
+
+// Reads up to `frames` frames and returns how many whole frames the file held.
+int64_t read_samples(std::FILE* file, int bits, bool stereo, int64_t frames, int16_t* left,
+                     int16_t* right) {
+    const std::size_t sample_bytes = bits == 8 ? 1 : 2;
+    const std::size_t frame_bytes = sample_bytes * (stereo ? 2 : 1);
+    std::vector<uint8_t> block(read_block_bytes - read_block_bytes % frame_bytes);
+    const auto sample_at = [bits](const uint8_t* p) -> int16_t {
+        // 8-bit samples are centred on 128 but keep their scale.
+        return bits == 8 ? static_cast<int16_t>(p[0] - 128) : static_cast<int16_t>(get_u16le(p));
+    };
+    int64_t done = 0;
+    while (done < frames) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<int64_t>(frames - done, block.size() / frame_bytes));
+        const std::size_t got = std::fread(block.data(), frame_bytes, want, file);
+        const uint8_t* p = block.data();
+        for (std::size_t i = 0; i < got; ++i, ++done, p += frame_bytes) {
+            left[done] = sample_at(p);
+            if (stereo) right[done] = sample_at(p + sample_bytes);
+        }
+        if (got < want) break;
+    }
+    return done;
+}
+
+}  // namespace
+
+int32_t read_file(const char* filename, int32_t* channels, int32_t* samplerate, int32_t* frames,
+                  int32_t maxframes, int16_t* left, int16_t* right) {
+    std::FILE* file = std::fopen(filename, "rb");
+    if (!file) return -1;
+    uint8_t header[header_size];
+    Layout layout;
+    bool accepted = std::fread(header, 1, header_size, file) == header_size &&
+                    std::memcmp(header, "RIFF", 4) == 0 &&
+                    std::memcmp(header + offset::wave, "WAVE", 4) == 0;
+    if (accepted) {
+        locate_chunks(file, header, layout);
+        accepted = is_pcm(layout);
+    }
+    const int16_t ch = static_cast<int16_t>(get_u16le(layout.fmt + 2));
+    const int16_t bits = static_cast<int16_t>(get_u16le(layout.fmt + 14));
+    if (!accepted || ch <= 0 || bits <= 0) {
+        std::fclose(file);
+        return -1;
+    }
+
+    // 64 bits: no declared size overflows; a placeholder size reads to the end of the data.
+    int64_t n = (static_cast<int64_t>(layout.data_size) * 8 / ch) / bits;
+    if (n > maxframes) n = maxframes;
+    *channels = ch;
+    *samplerate = static_cast<int32_t>(get_u32le(layout.fmt + 4));
+    if (n > 0 && (bits == 8 || bits == 16)) {
+        n = seek_to(file, layout.data_offset) ? read_samples(file, bits, ch == 2, n, left, right) : 0;
+    }
+    // Fits: clamped to maxframes above.
+    *frames = static_cast<int32_t>(n);
+    std::fclose(file);
+    return 1;
+}
+
+}  // namespace kelvra::wav

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "synth/sample_conversion.h"
+
+namespace {
+
+struct Conversion {
+    double value;
+    int16_t sample;
+};
+
+class SampleConversion : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(SampleConversion, TruncatesAndKeepsLow16Bits) {
+    EXPECT_EQ(kelvra::synth::to_sample(GetParam().value), GetParam().sample) << GetParam().value;
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SampleConversion,
+    ::testing::Values(Conversion{707.1, 707}, Conversion{-707.1, -707}, Conversion{-0.9, 0},
+                      Conversion{32767.99, 32767}, Conversion{32768.0, -32768}, Conversion{40000.0, -25536},
+                      Conversion{-40000.0, 25536}, Conversion{65536.5, 0}, Conversion{65537.0, 1},
+                      Conversion{4294967297.0, 1},
+                      // 2^62 + 3072, exact in a double: its low 16 bits are 3072.
+                      Conversion{4611686018427390976.0, 3072}, Conversion{-4611686018427390976.0, -3072},
+                      // -2^63 itself truncates inside the 64-bit range; 2^63 does not.
+                      Conversion{-9223372036854775808.0, 0},
+                      Conversion{9223372036854775808.0, 0}, Conversion{1e300, 0}, Conversion{-1e300, 0},
+                      Conversion{inf, 0}, Conversion{-inf, 0}, Conversion{std::nan(""), 0}));
+
+TEST(SampleConversion, LargeInRangeValuesKeepTheirLowBits) {
+    // 2^53 + 12345 * 2 is exact in a double and well inside 64 bits.
+    const double value = 9007199254740992.0 + 24690.0;
+    EXPECT_EQ(kelvra::synth::to_sample(value), static_cast<int16_t>(24690));
+    EXPECT_EQ(kelvra::synth::to_sample(-value), static_cast<int16_t>(-24690));
+}
+
+}  // namespace
