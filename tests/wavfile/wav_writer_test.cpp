@@ -1,1 +1,111 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "kelvra.h"
+#include "temp_dir.h"
+
+namespace {
+
+using kelvra::test::read_bytes;
+using kelvra::test::TempDir;
+
+std::vector<int16_t> random_samples(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(-32768, 32767);
+    std::vector<int16_t> out(n);
+    for (auto& s : out) s = static_cast<int16_t>(dist(gen));
+    return out;
+}
+
+TEST(SaveWav16, InterleavesStereoLittleEndian) {
+    TempDir dir;
+    const std::string path = dir.file("s.wav");
+    const int16_t left[] = {1, 2, 3}, right[] = {-1, -2, -3};
+    ASSERT_EQ(savewav16(path.c_str(), 2, 8000, 3, left, right), 1);
+    const auto b = read_bytes(path);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 44, b.end()),
+              (std::vector<uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF, 0x03, 0x00, 0xFD, 0xFF}));
+}
+
+// Round trips through our reader and through libsndfile, over lengths that
+// cross the writer's and reader's internal block sizes.
+class WavRoundTrip : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
+
+TEST_P(WavRoundTrip, ReadsBackWhatWasWritten) {
+    const auto [channels, frames, rate] = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("r.wav");
+    const auto left = random_samples(frames, 1), right = random_samples(frames, 2);
+    ASSERT_EQ(savewav16(path.c_str(), channels, rate, frames, left.data(), right.data()), 1);
+
+    int32_t ch = 0, sr = 0, n = 0;
+    std::vector<int16_t> l(frames + 1, 0x1111), r(frames + 1, 0x2222);
+    ASSERT_EQ(openwav(path.c_str(), &ch, &sr, &n, frames + 1, l.data(), r.data()), 1);
+    EXPECT_EQ(ch, channels);
+    EXPECT_EQ(sr, rate);
+    ASSERT_EQ(n, frames);
+    EXPECT_TRUE(std::equal(left.begin(), left.end(), l.begin()));
+    EXPECT_EQ(l[frames], 0x1111);
+    if (channels == 2) {
+        EXPECT_TRUE(std::equal(right.begin(), right.end(), r.begin()));
+    } else {
+        EXPECT_EQ(r, std::vector<int16_t>(frames + 1, 0x2222));
+    }
+
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.channels, channels);
+    EXPECT_EQ(info.samplerate, rate);
+    EXPECT_EQ(info.frames, frames);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::vector<short> interleaved(static_cast<std::size_t>(frames) * channels + 1);
+    EXPECT_EQ(sf_readf_short(sf, interleaved.data(), frames), frames);
+    sf_close(sf);
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(interleaved[i * channels], left[i]) << i;
+        if (channels == 2) {
+            ASSERT_EQ(interleaved[i * 2 + 1], right[i]) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WavRoundTrip,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2, 7, 127, 4097, 70001),
+                                            ::testing::Values(8000, 44100)));
+
+TEST(SaveWav16, RefusesHeadersThatWouldLie) {
+    TempDir dir;
+    const int16_t samples[4] = {};
+    struct Case {
+        int32_t channels, frames;
+    };
+    // Channel counts the data cannot match, and sizes past the 32-bit RIFF size.
+    for (const Case& c : {Case{0, 4}, Case{3, 4}, Case{-1, 4}, Case{2, 0x3FFFFFF7}, Case{1, 0x7FFFFFFF}}) {
+        const std::string path = dir.file("lie.wav");
+        EXPECT_EQ(savewav16(path.c_str(), c.channels, 8000, c.frames, samples, samples), 0)
+            << c.channels << " channels, " << c.frames << " frames";
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(SaveWav16, MissingDirectoryCreatesNothing) {
+    TempDir dir;
+    const int16_t samples[2] = {1, 2};
+    const std::string path = dir.file("no/such/dir.wav");
+    EXPECT_EQ(savewav16(path.c_str(), 1, 8000, 2, samples, samples), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(SaveWav16, FullDiskIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const auto samples = random_samples(100000, 3);
+    EXPECT_EQ(savewav16("/dev/full", 2, 44100, 100000, samples.data(), samples.data()), 0);
+}
+
+}  // namespace
