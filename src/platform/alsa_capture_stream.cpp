@@ -1,5 +1,6 @@
 #include "alsa_capture_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace {
 constexpr snd_pcm_uframes_t block_frames = 256;
 }
 
-CaptureStream::CaptureStream(snd_pcm_t* pcm, uint32_t frame_bytes) : pcm_(pcm), frame_bytes_(frame_bytes) {}
+CaptureStream::CaptureStream(snd_pcm_t* pcm, uint32_t frame_bytes, uint8_t silence)
+    : pcm_(pcm), frame_bytes_(frame_bytes), silence_(silence) {}
 
 CaptureStream::~CaptureStream() {
     stop();
@@ -41,6 +43,9 @@ void CaptureStream::stop() {
 void CaptureStream::run() {
     std::vector<uint8_t> block(block_frames * frame_bytes_);
     while (!stopping_) {
+        // Cleared each time: a plugin may count frames it never wrote (the file
+        // plugin past the end of its input), and those must read as silence.
+        std::fill(block.begin(), block.end(), silence_);
         const snd_pcm_sframes_t read = snd_pcm_readi(pcm_, block.data(), block_frames);
         if (read == -EAGAIN || read == 0) {
             wait_ready(pcm_);

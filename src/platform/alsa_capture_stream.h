@@ -16,8 +16,9 @@ public:
     // Takes what it is handed; returns false when it wants no more.
     using Sink = std::function<bool(const uint8_t* bytes, std::size_t size)>;
 
-    // Owns `pcm`, an open capture device, and closes it.
-    CaptureStream(snd_pcm_t* pcm, uint32_t frame_bytes);
+    // Owns `pcm`, an open capture device, and closes it. `silence` is the
+    // byte of a silent sample in its format.
+    CaptureStream(snd_pcm_t* pcm, uint32_t frame_bytes, uint8_t silence);
     ~CaptureStream();
     CaptureStream(const CaptureStream&) = delete;
     CaptureStream& operator=(const CaptureStream&) = delete;
@@ -33,6 +34,7 @@ private:
 
     snd_pcm_t* const pcm_;
     const uint32_t frame_bytes_;
+    const uint8_t silence_;
     Sink sink_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -24,6 +24,9 @@ std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
     return std::make_unique<Recorder>(pcm, f);
 }
 
+Recorder::Recorder(snd_pcm_t* pcm, const PcmFormat& format)
+    : format_(format), stream_(pcm, format.frame_bytes(), silence_byte(format.bits)) {}
+
 uint64_t Recorder::bytes_for(uint64_t ms) const {
     const uint64_t frames = std::min<uint64_t>(ms, max_take_bytes) * format_.rate / 1000;
     return std::min<uint64_t>(frames * format_.frame_bytes(), max_take_bytes);

@@ -15,7 +15,7 @@ class Recorder {
 public:
     // Null when the file has no usable format or the device does not open for it.
     static std::unique_ptr<Recorder> open(const char* format_file);
-    Recorder(snd_pcm_t* pcm, const PcmFormat& format) : format_(format), stream_(pcm, format.frame_bytes()) {}
+    Recorder(snd_pcm_t* pcm, const PcmFormat& format);
 
     enum class Start { recording, past_the_end, device_failed };
     // Records in the background from `from_ms` into the take, replacing what
