@@ -21,6 +21,9 @@ CaptureStream::~CaptureStream() {
 
 bool CaptureStream::start(Sink sink) {
     if (running()) return true;
+    // Blocking reads: a read waits for one short block at most, and a
+    // non-blocking capture stream of the PulseAudio plugin starts late.
+    snd_pcm_nonblock(pcm_, 0);
     if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) return false;
     sink_ = std::move(sink);
     stopping_ = false;

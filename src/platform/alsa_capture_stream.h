@@ -25,7 +25,8 @@ public:
 
     // Starts the device and the reading thread. False when either fails.
     bool start(Sink sink);
-    // Ends capture and waits for the thread; what the sink took stays taken.
+    // Ends capture and waits for the thread, which finishes the block it is
+    // reading; what the sink took stays taken.
     void stop();
     bool running() const { return thread_.joinable(); }
 
