@@ -1,0 +1,49 @@
+#include "alsa_device.h"
+
+namespace kelvra::platform::alsa {
+namespace {
+
+// Short enough that a stop request is answered promptly, long enough for a
+// busy machine to keep the device fed.
+constexpr unsigned latency_us = 100000;
+constexpr int ready_poll_ms = 20;
+
+void drop_message(const char*, int, const char*, int, const char*, ...) {}
+
+// Installs the silent handler and, when the library is unloaded, puts back the
+// one it replaced: ALSA may outlive this library in the host process and must
+// not call into unmapped code.
+class QuietErrors {
+public:
+    QuietErrors() : replaced_(snd_lib_error) { snd_lib_error_set_handler(drop_message); }
+    ~QuietErrors() {
+        if (snd_lib_error == drop_message)
+            snd_lib_error_set_handler(replaced_ == drop_message ? nullptr : replaced_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    snd_lib_error_handler_t replaced_;
+};
+
+}  // namespace
+
+void keep_quiet() { static QuietErrors quiet; }
+
+snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channels, uint32_t rate) {
+    keep_quiet();
+    if ((bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0) return nullptr;
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
+    const snd_pcm_format_t format = bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, latency_us) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    return pcm;
+}
+
+void wait_ready(snd_pcm_t* pcm) { snd_pcm_wait(pcm, ready_poll_ms); }
+
+}  // namespace kelvra::platform::alsa

@@ -1,0 +1,24 @@
+#pragma once
+// Opening ALSA's "default" device, with ALSA kept silent: the library prints nothing.
+#include <alsa/asoundlib.h>
+
+#include <cstdint>
+
+namespace kelvra::platform::alsa {
+
+// Routes ALSA's error messages to a handler that drops them. Every entry point
+// of the layer calls this before its first ALSA call.
+void keep_quiet();
+
+// The "default" device for `stream`, set up for interleaved PCM of `bits` (8
+// or 16) per sample, in non-blocking mode so that a stop is never held up by
+// a device that does not move. Null when it cannot be opened in that format.
+snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channels, uint32_t rate);
+
+// The byte of a silent sample: unsigned 8-bit samples are centred on 128.
+inline uint8_t silence_byte(uint16_t bits) { return bits == 8 ? 0x80 : 0; }
+
+// Waits until the device is ready for the next transfer, or a short while.
+void wait_ready(snd_pcm_t* pcm);
+
+}  // namespace kelvra::platform::alsa

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "kelvra.h"
+#include "support/alsa_home.h"
+
+namespace {
+
+using namespace kelvra::test;
+
+class AlsaCapture : public ::testing::Test {
+protected:
+    void SetUp() override { write_bytes(input, raw_bytes(samples)); }
+
+    TempFolder folder;
+    std::string input = folder / "captured.raw";
+    AlsaHome home{folder, file_device(folder / "played.raw", input)};
+    CurrentDirectory in_folder{folder.path()};
+    std::vector<int16_t> samples = [] {
+        std::vector<int16_t> s(4000);
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(i * 13 + 1);
+        return s;
+    }();
+};
+
+TEST_F(AlsaCapture, RecordingReturnsTheInputFromSample512On) {
+    for (int32_t rate : {8000, 44100}) {
+        std::vector<int16_t> buffer(1536);
+        ASSERT_EQ(recording(rate, 1536, buffer.data()), 0) << rate;
+        EXPECT_EQ(buffer, std::vector<int16_t>(samples.begin() + 512, samples.begin() + 2048)) << rate;
+    }
+}
+
+TEST_F(AlsaCapture, RecordingLeavesWhatNoCaptureFilledSilent) {
+    std::vector<int16_t> buffer(1600, 77);
+    ASSERT_EQ(recording(11025, 1600, buffer.data()), 0);
+    EXPECT_EQ(buffer[1535], samples[2047]);
+    EXPECT_EQ(std::vector<int16_t>(buffer.begin() + 1536, buffer.end()), std::vector<int16_t>(64, 0));
+}
+
+TEST_F(AlsaCapture, RecordflieSavesTheInputAsAWav) {
+    const std::string target = folder / "with blank.wav";
+    ASSERT_EQ(Recordflie(target.c_str(), 8000, 512), 1);
+    const auto saved = read_bytes(target);
+    ASSERT_GE(saved.size(), 44u);
+    EXPECT_EQ(u16_at(saved, 20), 1);
+    EXPECT_EQ(u16_at(saved, 22), 1);
+    EXPECT_EQ(u32_at(saved, 24), 8000u);
+    EXPECT_EQ(u16_at(saved, 34), 16);
+    EXPECT_EQ(u32_at(saved, 40), saved.size() - 44);
+    // The device keeps no time: it runs through the input, then silence, up to
+    // the end the record command set (60000 ms at 8000 samples a second).
+    const auto take = samples_after_header(saved);
+    ASSERT_EQ(take.size(), 480000u);
+    EXPECT_EQ(std::vector<int16_t>(take.begin(), take.begin() + samples.size()), samples);
+    EXPECT_EQ(std::vector<int16_t>(take.begin() + samples.size(), take.end()),
+              std::vector<int16_t>(take.size() - samples.size(), 0));
+    EXPECT_EQ(read_bytes(folder / "temp.wav").size(), 44u);
+}
+
+}  // namespace

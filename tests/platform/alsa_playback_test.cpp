@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kelvra.h"
+#include "support/alsa_home.h"
+
+namespace {
+
+using namespace kelvra::test;
+
+// A WAV file with a chunk between "fmt " and "data", as editors write them.
+std::vector<uint8_t> wav_file(uint16_t channels, uint16_t bits, uint32_t rate, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> f;
+    auto put = [&f](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
+    tag("RIFF");
+    put(static_cast<uint32_t>(4 + 24 + 14 + 8 + data.size()), 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * bits / 8, 4);
+    put(channels * bits / 8, 2);
+    put(bits, 2);
+    tag("LIST");
+    put(5, 4);
+    f.insert(f.end(), {'h', 'e', 'l', 'l', 'o', 0});  // odd size, padded
+    tag("data");
+    put(static_cast<uint32_t>(data.size()), 4);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
+class AlsaPlayback : public ::testing::Test {
+protected:
+    // What reached the device once `expected_bytes` arrived, or after a bound.
+    std::vector<uint8_t> played(std::size_t expected_bytes) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read_bytes(output).size() < expected_bytes && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopplay();
+        return read_bytes(output);
+    }
+
+    TempFolder folder;
+    std::string output = folder / "played.raw";
+    AlsaHome home{folder, file_device(output, folder / "captured.raw")};
+    std::vector<int16_t> ramp = [] {
+        std::vector<int16_t> r(3000);
+        for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<int16_t>(i * 21 - 30000);
+        return r;
+    }();
+};
+
+TEST_F(AlsaPlayback, PlayfileSendsTheFilesSamplesInItsOwnFormat) {
+    std::vector<uint8_t> data(1200);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    const struct {
+        uint16_t channels, bits;
+        uint32_t rate;
+    } cases[] = {{1, 8, 8000}, {2, 8, 11025}, {1, 16, 44100}, {2, 16, 22050}, {1, 16, 7}};
+    for (const auto& c : cases) {
+        const std::string path = folder / "sound.wav";
+        write_bytes(path, wav_file(c.channels, c.bits, c.rate, data));
+        ASSERT_NE(Playfile(path.c_str(), 1), 0) << c.channels << " " << c.bits;
+        EXPECT_EQ(played(data.size()), data) << c.channels << " channels, " << c.bits << " bits";
+    }
+}
+
+TEST_F(AlsaPlayback, PlaymonoSendsTheSamples) {
+    ASSERT_EQ(playmono(1, 16000, static_cast<int32_t>(ramp.size()), ramp.data()), -1);
+    EXPECT_EQ(raw_samples(played(ramp.size() * 2)), ramp);
+}
+
+TEST_F(AlsaPlayback, PlaysteroSendsLeftAndRightInterleaved) {
+    std::vector<int16_t> right(ramp.rbegin(), ramp.rend()), both;
+    for (std::size_t i = 0; i < ramp.size(); ++i) both.insert(both.end(), {ramp[i], right[i]});
+    playstero(1, 44100, static_cast<int32_t>(ramp.size()), ramp.data(), right.data());
+    EXPECT_EQ(raw_samples(played(both.size() * 2)), both);
+}
+
+TEST_F(AlsaPlayback, RefusesWhatIsNoPlayableWav) {
+    const std::string not_wav = folder / "notes.txt", odd = folder / "float.wav";
+    write_bytes(not_wav, {'h', 'e', 'l', 'l', 'o'});
+    auto float_wav = wav_file(1, 32, 8000, std::vector<uint8_t>(64));
+    write_bytes(odd, float_wav);
+    for (const std::string& path : {folder / "missing.wav", not_wav, odd, folder.path()}) {
+        EXPECT_EQ(Playfile(path.c_str(), 1), 0) << path;
+        EXPECT_EQ(Playfile(path.c_str(), 0), 0) << path;
+    }
+    EXPECT_FALSE(exists(output));
+}
+
+TEST_F(AlsaPlayback, AHeaderOnlyFileIsAcceptedAndLoopsSilently) {
+    const std::string path = folder / "empty.wav";
+    write_bytes(path, wav_file(2, 16, 8000, {}));
+    EXPECT_NE(Playfile(path.c_str(), 1), 0);
+    EXPECT_NE(Playfile(path.c_str(), 0), 0);
+    EXPECT_NE(stopplay(), 0);
+}
+
+TEST_F(AlsaPlayback, StopplayWhenNothingPlaysIsAccepted) { EXPECT_NE(stopplay(), 0); }
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Playback and capture through a real-time sound server: ALSA's default
+// device goes to a private PulseAudio whose null sinks keep real time. The
+// server comes from the environment (scripts/stage-audio.sh starts one):
+//   KELVRA_TEST_PULSE_SERVER   its address
+//   KELVRA_TEST_OUTPUT_MONITOR the monitor of the default sink, where playback arrives
+//   KELVRA_TEST_INPUT_SINK     the sink whose monitor is the default source
+// Without them the tests skip, unless KELVRA_TEST_REQUIRE_REAL_SOUND is set.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "kelvra.h"
+#include "support/alsa_home.h"
+#include "support/child_process.h"
+#include "support/tone_analysis.h"
+
+namespace {
+
+using namespace kelvra::test;
+using namespace std::chrono_literals;
+
+constexpr int32_t rate = 44100;
+constexpr std::size_t window = rate / 10;  // 100 ms
+constexpr double loud = 1000;               // rms of a window that holds sound
+constexpr double tolerance = 0.03;          // frequencies within 3 %
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::vector<std::string> pulse_format_args() {
+    return {"--raw", "--format=s16le", "--rate=" + std::to_string(rate), "--channels=1", "--latency-msec=20"};
+}
+
+// What reaches the output monitor, read on a thread as it arrives.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(const std::string& monitor) : parec_(args(monitor), ChildProcess::Pipe::from_stdout) {
+        reader_ = std::thread([this] {
+            int16_t block[512];
+            ssize_t got;
+            while ((got = read(parec_.fd(), block, sizeof block)) > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                samples_.insert(samples_.end(), block, block + got / 2);
+            }
+        });
+    }
+    ~MonitorRecording() {
+        parec_.end();
+        reader_.join();
+    }
+    std::size_t size() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_.size();
+    }
+    std::vector<int16_t> since(std::size_t mark) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::vector<int16_t>(samples_.begin() + std::min(mark, samples_.size()), samples_.end());
+    }
+    // True once the monitor delivers: the recording is under way.
+    bool wait_until_flowing() {
+        for (int i = 0; i < 500 && size() < window; ++i) std::this_thread::sleep_for(10ms);
+        return size() >= window;
+    }
+
+private:
+    static std::vector<std::string> args(const std::string& monitor) {
+        auto a = pulse_format_args();
+        a.insert(a.begin(), {"parec", "-d", monitor});
+        return a;
+    }
+    ChildProcess parec_;
+    std::mutex mutex_;
+    std::vector<int16_t> samples_;
+    std::thread reader_;
+};
+
+// A steady tone played into the sink behind the default source.
+class ToneIntoSource {
+public:
+    ToneIntoSource(const std::string& sink, double hz) : pacat_(args(sink), ChildProcess::Pipe::to_stdin) {
+        std::signal(SIGPIPE, SIG_IGN);  // the helper may go first at the end
+        writer_ = std::thread([this, hz] {
+            std::vector<int16_t> block(window);
+            for (uint64_t n = 0; !done_; n += block.size()) {
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    block[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * double(n + i) / rate));
+                if (write(pacat_.fd(), block.data(), block.size() * 2) <= 0) break;  // paced by the pipe
+            }
+        });
+    }
+    ~ToneIntoSource() {
+        done_ = true;
+        pacat_.end();
+        writer_.join();
+    }
+
+private:
+    static std::vector<std::string> args(const std::string& sink) {
+        auto a = pulse_format_args();
+        a.insert(a.begin(), {"pacat", "-d", sink});
+        return a;
+    }
+    ChildProcess pacat_;
+    std::atomic<bool> done_{false};
+    std::thread writer_;
+};
+
+class RealSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server.empty() || monitor.empty() || input_sink.empty()) {
+            if (!env("KELVRA_TEST_REQUIRE_REAL_SOUND").empty()) FAIL() << "no sound server configured";
+            GTEST_SKIP() << "no sound server configured";
+        }
+        setenv("PULSE_SERVER", server.c_str(), 1);
+        home.emplace(folder, "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+        in_folder.emplace(folder.path());
+    }
+    void TearDown() override { stopplay(); }
+
+    // A mono WAV file of `seconds` of a tone at `hz`.
+    std::string tone_file(const char* name, double hz, double seconds) {
+        std::vector<int16_t> tone(static_cast<std::size_t>(seconds * rate));
+        sinewave(rate, static_cast<int32_t>(tone.size()), tone.data(), hz, 10000, 0);
+        const std::string path = folder / name;
+        savewav16(path.c_str(), 1, rate, static_cast<int32_t>(tone.size()), tone.data(), tone.data());
+        return path;
+    }
+
+    static double seconds_loud(const std::vector<Window>& w) {
+        return 0.1 * std::count_if(w.begin(), w.end(), [](const Window& x) { return x.loud; });
+    }
+    static void expect_near_hz(double measured, double hz, const char* what) {
+        EXPECT_NEAR(measured, hz, hz * tolerance) << what;
+        std::printf("%s: %.1f Hz (wanted %.0f)\n", what, measured, hz);
+    }
+    // The frequency over the loud windows from `first` to `last`, skipping each edge.
+    static double frequency_of(const std::vector<int16_t>& s, const std::vector<Window>& w, std::size_t first,
+                               std::size_t last) {
+        std::vector<int16_t> joined;
+        for (std::size_t i = first; i <= last && i < w.size(); ++i)
+            if (w[i].loud && i > first && i < last) joined.insert(joined.end(), s.begin() + i * window, s.begin() + (i + 1) * window);
+        return joined.empty() ? 0 : frequency(joined, rate);
+    }
+    static std::pair<std::size_t, std::size_t> loud_span(const std::vector<Window>& w) {
+        std::size_t first = w.size(), last = 0;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (w[i].loud) first = std::min(first, i), last = i;
+        return {first, last};
+    }
+
+    std::string server = env("KELVRA_TEST_PULSE_SERVER");
+    std::string monitor = env("KELVRA_TEST_OUTPUT_MONITOR");
+    std::string input_sink = env("KELVRA_TEST_INPUT_SINK");
+    TempFolder folder;
+    std::optional<AlsaHome> home;
+    std::optional<CurrentDirectory> in_folder;
+};
+
+TEST_F(RealSound, PlayfileSoundsOnceAtItsFrequencyInRealTime) {
+    const std::string sound = tone_file("a440.wav", 440, 1.0);
+    MonitorRecording heard(monitor);
+    ASSERT_TRUE(heard.wait_until_flowing());
+    const std::size_t mark = heard.size();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_NE(Playfile(sound.c_str(), 1), 0);
+    std::printf("Playfile returned after %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    std::this_thread::sleep_for(2500ms);
+    const auto s = heard.since(mark);
+    const auto w = windows(s, window, rate, loud);
+    const auto [first, last] = loud_span(w);
+    ASSERT_LT(first, w.size()) << "nothing was heard";
+    std::printf("sound began %.1f s after the request and lasted %.1f s\n", first * 0.1, seconds_loud(w));
+    EXPECT_NEAR(seconds_loud(w), 1.0, 0.25);
+    EXPECT_LT(first * 0.1, 1.0);
+    expect_near_hz(frequency_of(s, w, first, last), 440, "played once");
+}
+
+TEST_F(RealSound, LoopRepeatsUntilStopped) {
+    const std::string sound = tone_file("a660.wav", 660, 0.25);
+    MonitorRecording heard(monitor);
+    ASSERT_TRUE(heard.wait_until_flowing());
+    const std::size_t mark = heard.size();
+    ASSERT_NE(Playfile(sound.c_str(), 0), 0);
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_NE(stopplay(), 0);
+    const std::size_t stopped = heard.size();
+    std::this_thread::sleep_for(1000ms);
+    const auto s = heard.since(mark);
+    const auto w = windows(s, window, rate, loud);
+    const auto [first, last] = loud_span(w);
+    ASSERT_LT(first, w.size()) << "nothing was heard";
+    std::printf("loop sounded %.1f s of the 2 s before the stop\n", seconds_loud(w));
+    EXPECT_GT(seconds_loud(w), 1.4);  // many times the quarter-second file
+    expect_near_hz(frequency_of(s, w, first, last), 660, "looped");
+    // Silent from shortly after the stop on.
+    const std::size_t quiet_from = (stopped - mark) / window + 4;
+    for (std::size_t i = quiet_from; i < w.size(); ++i) EXPECT_FALSE(w[i].loud) << "window " << i;
+}
+
+TEST_F(RealSound, NewRequestReplacesTheLoop) {
+    const std::string low = tone_file("low.wav", 440, 0.5), high = tone_file("high.wav", 880, 1.0);
+    MonitorRecording heard(monitor);
+    ASSERT_TRUE(heard.wait_until_flowing());
+    const std::size_t mark = heard.size();
+    ASSERT_NE(Playfile(low.c_str(), 0), 0);
+    std::this_thread::sleep_for(1200ms);
+    const std::size_t replaced = heard.size();
+    ASSERT_NE(Playfile(high.c_str(), 1), 0);
+    std::this_thread::sleep_for(2000ms);
+    const auto s = heard.since(mark);
+    const auto w = windows(s, window, rate, loud);
+    const std::size_t switch_at = (replaced - mark) / window;
+    std::size_t low_windows = 0, high_windows = 0, low_after_high = 0;
+    bool high_seen = false;
+    for (const auto& x : w) {
+        if (!x.loud) continue;
+        const bool is_low = std::fabs(x.hz - 440) < 440 * 0.05, is_high = std::fabs(x.hz - 880) < 880 * 0.05;
+        low_windows += is_low;
+        high_windows += is_high;
+        high_seen = high_seen || is_high;
+        low_after_high += high_seen && is_low;
+    }
+    std::printf("440 Hz windows %zu, then 880 Hz windows %zu\n", low_windows, high_windows);
+    EXPECT_GE(low_windows, 7u);   // about 1.2 s of the loop
+    EXPECT_GE(high_windows, 7u);  // about 1 s of the new sound
+    EXPECT_EQ(low_after_high, 0u);
+    // The new sound plays once: silent at the end.
+    for (std::size_t i = switch_at + 16; i < w.size(); ++i) EXPECT_FALSE(w[i].loud) << "window " << i;
+}
+
+TEST_F(RealSound, StopplayFromAnotherThreadCutsASoundShort) {
+    const std::string sound = tone_file("long.wav", 550, 3.0);
+    MonitorRecording heard(monitor);
+    ASSERT_TRUE(heard.wait_until_flowing());
+    const std::size_t mark = heard.size();
+    ASSERT_NE(Playfile(sound.c_str(), 1), 0);
+    std::this_thread::sleep_for(500ms);
+    int32_t stopped = 0;
+    std::thread([&] { stopped = stopplay(); }).join();
+    EXPECT_NE(stopped, 0);
+    std::this_thread::sleep_for(1500ms);
+    const auto w = windows(heard.since(mark), window, rate, loud);
+    std::printf("stopped after 0.5 s: %.1f s sounded\n", seconds_loud(w));
+    EXPECT_GE(seconds_loud(w), 0.2);
+    EXPECT_LE(seconds_loud(w), 1.2);
+}
+
+TEST_F(RealSound, RecordingReturnsTheToneOfTheDefaultSource) {
+    ToneIntoSource tone(input_sink, 1000);
+    std::this_thread::sleep_for(700ms);
+    std::vector<int16_t> buffer(1536);
+    ASSERT_EQ(recording(44100, 1536, buffer.data()), 0);
+    EXPECT_GT(rms(buffer.data(), buffer.size()), loud);
+    expect_near_hz(frequency(buffer, 44100), 1000, "recording at 44100");
+}
+
+TEST_F(RealSound, RecordflieSavesTheToneOfTheDefaultSource) {
+    ToneIntoSource tone(input_sink, 1000);
+    std::this_thread::sleep_for(700ms);
+    const std::string target = folder / "take.wav";
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(Recordflie(target.c_str(), 22050, 22050), 1);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::vector<int16_t> take(10 * 22050);
+    int32_t channels = 0, samplerate = 0, frames = 0;
+    ASSERT_EQ(openwav(target.c_str(), &channels, &samplerate, &frames, static_cast<int32_t>(take.size()), take.data(),
+                      take.data()),
+              1);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(samplerate, 22050);
+    take.resize(frames);
+    std::printf("Recordflie took %.2f s and saved %.2f s\n", took, frames / 22050.0);
+    // Two seconds of lead and one of length, less what the server needed to
+    // start the stream (up to about a second here).
+    EXPECT_GE(frames / 22050.0, 1.5);
+    EXPECT_LE(frames / 22050.0, 3.3);
+    const std::vector<int16_t> middle(take.begin() + take.size() / 4, take.end() - take.size() / 4);
+    EXPECT_GT(rms(middle.data(), middle.size()), loud);
+    expect_near_hz(frequency(middle, 22050), 1000, "Recordflie at 22050");
+    EXPECT_EQ(read_bytes(folder / "temp.wav").size(), 44u);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kelvra.h"
+#include "platform/fake_backend.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fake = kelvra::platform::fake;
+using kelvra::test::exists;
+using kelvra::test::samples_after_header;
+using kelvra::test::u16_at;
+
+class BufferPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        fake::state().private_folder = folder.path();
+        fake::state().play_result = 7;  // distinct from the deletion results
+    }
+    std::string first() const { return folder / "temp.wav"; }
+    std::string second() const { return folder / "temp1.wav"; }
+    // The file of the last play request, and whether it loops.
+    const fake::PlayRequest& last_play() const { return fake::state().play_requests.back(); }
+
+    kelvra::test::TempFolder folder;
+    std::vector<int16_t> tone{100, -200, 300, -400};
+};
+
+TEST_F(BufferPlayback, WithNeitherFilePresentPlaysTheFirstAndReturnsMinusOne) {
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), -1);
+    ASSERT_EQ(fake::state().play_requests.size(), 2u);
+    EXPECT_EQ(fake::state().play_requests[0].path, "");  // the stop comes first
+    EXPECT_EQ(last_play().path, first());
+    EXPECT_EQ(samples_after_header(last_play().file_bytes), tone);
+    EXPECT_TRUE(exists(first()));
+    EXPECT_FALSE(exists(second()));
+}
+
+TEST_F(BufferPlayback, DeletesTheFirstFileAndReturnsPlayfilesResult) {
+    kelvra::test::write_bytes(first(), {1, 2, 3});
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), 7);
+    EXPECT_EQ(last_play().path, second());
+    EXPECT_EQ(samples_after_header(last_play().file_bytes), tone);
+    EXPECT_FALSE(exists(first()));
+    EXPECT_TRUE(exists(second()));
+}
+
+TEST_F(BufferPlayback, AlternatesTheTwoTemporaryFiles) {
+    // Branch A returns the deletion of the second file: -1 when absent, 0 when deleted.
+    const struct {
+        std::string played;
+        int32_t result;
+    } expected[] = {{first(), -1}, {second(), 7}, {first(), 0}, {second(), 7}, {first(), 0}};
+    for (const auto& call : expected) {
+        EXPECT_EQ(playmono(1, 8000, 4, tone.data()), call.result);
+        EXPECT_EQ(last_play().path, call.played);
+        EXPECT_TRUE(exists(call.played));
+        EXPECT_FALSE(exists(call.played == first() ? second() : first()));
+    }
+}
+
+TEST_F(BufferPlayback, ModeOnePlaysOnceOtherModesLoop) {
+    for (const auto& [mode, loops] : {std::pair{1, false}, {0, true}, {2, true}, {-1, true}}) {
+        playmono(mode, 8000, 4, tone.data());
+        EXPECT_EQ(last_play().loop, loops) << "mode " << mode;
+    }
+}
+
+TEST_F(BufferPlayback, StereoInterleavesLeftAndRight) {
+    const std::vector<int16_t> right{1, 2, 3, 4};
+    playstero(1, 22050, 4, tone.data(), right.data());
+    const auto& bytes = last_play().file_bytes;
+    EXPECT_EQ(u16_at(bytes, 22), 2);
+    EXPECT_EQ(samples_after_header(bytes), (std::vector<int16_t>{100, 1, -200, 2, 300, 3, -400, 4}));
+}
+
+TEST_F(BufferPlayback, StereoWithoutFramesPlaysAHeaderOnlyFile) {
+    playstero(1, 22050, 0, tone.data(), tone.data());
+    EXPECT_EQ(last_play().path, first());
+    EXPECT_EQ(last_play().file_bytes.size(), 44u);
+}
+
+TEST_F(BufferPlayback, WithoutAPrivateFolderPlaysNothing) {
+    fake::state().private_folder.clear();
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), 0);
+    EXPECT_TRUE(fake::state().play_requests.empty());
+}
+
+}  // namespace
