@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory per test, removed with everything in it afterwards.
+// A folder of its own for one test, removed with everything in it afterwards,
+// and the byte-level file helpers the tests share.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,15 @@ class TempDir {
 public:
     TempDir() {
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() / ("kelvra-test-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
+        for (;;) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("kelvra-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+            // create_directory is false when the name is taken: try another.
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate.string();
+                break;
+            }
+        }
     }
     ~TempDir() {
         std::error_code ignored;
@@ -24,11 +32,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
+    std::string operator/(const std::string& name) const { return file(name); }
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
 };
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {
@@ -39,6 +48,13 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline uint32_t u32_at(const std::vector<uint8_t>& b, std::size_t at) {
+    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 | uint32_t(b.at(at + 3)) << 24;
+}
+inline uint16_t u16_at(const std::vector<uint8_t>& b, std::size_t at) {
+    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
 }
 
 }  // namespace kelvra::test

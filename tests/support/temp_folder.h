@@ -1,6 +1,8 @@
 #pragma once
-// A folder of its own for one test, removed with everything in it afterwards.
+// POSIX helpers for tests of the platform layer, on top of the shared temporary folder.
 #include <unistd.h>
+
+#include "temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,44 +13,9 @@
 
 namespace kelvra::test {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using TempFolder = TempDir;
 
 inline bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-inline uint32_t u32_at(const std::vector<uint8_t>& b, std::size_t at) {
-    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 | uint32_t(b.at(at + 3)) << 24;
-}
-inline uint16_t u16_at(const std::vector<uint8_t>& b, std::size_t at) {
-    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
-}
 
 // The samples behind a canonical 44-byte header.
 inline std::vector<int16_t> samples_after_header(const std::vector<uint8_t>& file) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kelvra.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "wavfile/wav_header.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kelvra.h"
-#include "temp_dir.h"
-#include "wav_builder.h"
+#include "support/temp_dir.h"
+#include "wavfile/wav_builder.h"
 
 namespace {
 
