@@ -7,7 +7,8 @@
    crossings (interpolated), measured between the first and last samples that
    reach a quarter of the peak, so silence around the tone does not count.
    0 when there is no tone (fewer than three crossings). `peak` receives the
-   largest magnitude. */
-double tone_frequency(const int16_t* samples, size_t count, int32_t samplerate, int32_t* peak);
+   largest magnitude and `span` the samples from the first to the last loud
+   one; either may be null. */
+double tone_frequency(const int16_t* samples, size_t count, int32_t samplerate, int32_t* peak, size_t* span);
 
 #endif
