@@ -1,0 +1,27 @@
+# Writes an import library whose symbols carry the stdcall decoration a
+# caller's compiler emits (_sinewave@36) and point at the undecorated names
+# the DLL exports (sinewave). The linker's own import library lacks the
+# decoration, as --kill-at strips it before the library is written.
+#   -DNM=... -DDLLTOOL=... -DOBJECTS=a.obj;b.obj -DEXPORTS=exports.list
+#   -DDLL_NAME=kelvra.dll -DDEF=out.def -DOUTPUT=libkelvra.dll.a
+execute_process(COMMAND ${NM} --defined-only ${OBJECTS} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed")
+endif()
+file(STRINGS ${EXPORTS} entries)
+set(def "LIBRARY ${DLL_NAME}\nEXPORTS\n")
+foreach(entry IN LISTS entries)
+  separate_arguments(fields UNIX_COMMAND "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 ordinal)
+  if(NOT symbols MATCHES " T _${name}@([0-9]+)\n")
+    message(FATAL_ERROR "no stdcall definition of ${name}")
+  endif()
+  string(APPEND def "    \"${name}@${CMAKE_MATCH_1}\" @${ordinal}\n")
+endforeach()
+file(WRITE ${DEF} "${def}")
+execute_process(COMMAND ${DLLTOOL} --kill-at --input-def ${DEF} --dllname ${DLL_NAME} --output-lib ${OUTPUT}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${DLLTOOL} failed")
+endif()

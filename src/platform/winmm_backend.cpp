@@ -1,0 +1,108 @@
+// The multimedia operations on Windows: the sound player, the waveform-input
+// calls and the command-string interface of winmm.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <new>
+
+#include "platform.h"
+
+namespace kelvra::platform {
+
+static_assert(sizeof(WAVEHDR) == wave_header_size || sizeof(void*) != 4, "WAVEHDR is 32 bytes on 32-bit Windows");
+static_assert(wave_buffer_done == WHDR_DONE && wave_buffer_prepared == WHDR_PREPARED, "flags are winmm's");
+
+// The device keeps a pointer to the WAVEHDR for as long as it is prepared,
+// so the header lives here, beside the handle, until the device is closed.
+struct WaveInput {
+    HWAVEIN handle = nullptr;
+    WAVEHDR header{};
+    bool prepared = false;
+};
+
+namespace {
+
+// The device thread updates the header while we look at it.
+DWORD current_flags(const WAVEHDR& header) {
+    MemoryBarrier();
+    return *static_cast<const volatile DWORD*>(&header.dwFlags);
+}
+
+void copy_back(const WAVEHDR& header, WaveBuffer* buffer) {
+    buffer->flags = current_flags(header);
+    buffer->bytes_recorded = header.dwBytesRecorded;
+}
+
+}  // namespace
+
+int play_sound(const char* path, bool loop) {
+    return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+}
+
+int wave_input_open(WaveInput** input, const WaveFormat& format) {
+    WAVEFORMATEX wanted{};
+    wanted.wFormatTag = format.format_tag;
+    wanted.nChannels = format.channels;
+    wanted.nSamplesPerSec = format.samples_per_second;
+    wanted.nAvgBytesPerSec = format.average_bytes_per_second;
+    wanted.nBlockAlign = format.block_align;
+    wanted.wBitsPerSample = format.bits_per_sample;
+    wanted.cbSize = format.extra_size;
+
+    auto* opened = new (std::nothrow) WaveInput;
+    if (!opened) return MMSYSERR_NOMEM;
+    const MMRESULT result = waveInOpen(&opened->handle, WAVE_MAPPER, &wanted, 0, 0, CALLBACK_NULL);
+    if (result != MMSYSERR_NOERROR) {
+        delete opened;
+        return static_cast<int>(result);
+    }
+    *input = opened;
+    return 0;
+}
+
+int wave_input_prepare(WaveInput* input, WaveBuffer* buffer, uint32_t header_size) {
+    input->header = WAVEHDR{};
+    input->header.lpData = buffer->data;
+    input->header.dwBufferLength = buffer->length;
+    input->header.dwBytesRecorded = buffer->bytes_recorded;
+    input->header.dwFlags = buffer->flags;
+    const MMRESULT result = waveInPrepareHeader(input->handle, &input->header, header_size);
+    input->prepared = result == MMSYSERR_NOERROR;
+    copy_back(input->header, buffer);
+    return static_cast<int>(result);
+}
+
+int wave_input_add_buffer(WaveInput* input, WaveBuffer* buffer, uint32_t header_size) {
+    const MMRESULT result = waveInAddBuffer(input->handle, &input->header, header_size);
+    copy_back(input->header, buffer);
+    return static_cast<int>(result);
+}
+
+int wave_input_start(WaveInput* input) { return static_cast<int>(waveInStart(input->handle)); }
+
+uint32_t wave_input_bytes_delivered(WaveInput* input, WaveBuffer* buffer) {
+    copy_back(input->header, buffer);
+    // The byte count is the device's to change until it marks the buffer done.
+    return (buffer->flags & WHDR_DONE) ? input->header.dwBytesRecorded : 0;
+}
+
+int wave_input_stop(WaveInput* input) { return static_cast<int>(waveInStop(input->handle)); }
+
+int wave_input_reset(WaveInput* input) { return static_cast<int>(waveInReset(input->handle)); }
+
+int wave_input_close(WaveInput* input) {
+    if (input->prepared) {
+        // A buffer still queued would keep the device from closing.
+        if (!(current_flags(input->header) & WHDR_DONE)) waveInReset(input->handle);
+        waveInUnprepareHeader(input->handle, &input->header, sizeof(WAVEHDR));
+    }
+    const MMRESULT result = waveInClose(input->handle);
+    delete input;
+    return static_cast<int>(result);
+}
+
+int send_command(const char* command, char* reply, unsigned reply_size) {
+    return static_cast<int>(mciSendStringA(command, reply, reply_size, nullptr));
+}
+
+}  // namespace kelvra::platform
