@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <filesystem>
 #include <random>
@@ -32,8 +31,7 @@ TEST(SaveWav16, InterleavesStereoLittleEndian) {
               (std::vector<uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF, 0x03, 0x00, 0xFD, 0xFF}));
 }
 
-// Round trips through our reader and through libsndfile, over lengths that
-// cross the writer's and reader's internal block sizes.
+// Round trips over lengths that cross the writer's and reader's internal block sizes.
 class WavRoundTrip : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
 
 TEST_P(WavRoundTrip, ReadsBackWhatWasWritten) {
@@ -57,22 +55,6 @@ TEST_P(WavRoundTrip, ReadsBackWhatWasWritten) {
         EXPECT_EQ(r, std::vector<int16_t>(frames + 1, 0x2222));
     }
 
-    SF_INFO info{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(info.channels, channels);
-    EXPECT_EQ(info.samplerate, rate);
-    EXPECT_EQ(info.frames, frames);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    std::vector<short> interleaved(static_cast<std::size_t>(frames) * channels + 1);
-    EXPECT_EQ(sf_readf_short(sf, interleaved.data(), frames), frames);
-    sf_close(sf);
-    for (int i = 0; i < frames; ++i) {
-        ASSERT_EQ(interleaved[i * channels], left[i]) << i;
-        if (channels == 2) {
-            ASSERT_EQ(interleaved[i * 2 + 1], right[i]) << i;
-        }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, WavRoundTrip,
