@@ -7,10 +7,13 @@
 // capacity reads a prefix of what a larger one reads.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -54,10 +57,20 @@ struct Result {
     std::unique_ptr<int16_t[]> left, right;
 };
 
+// The fill pattern, as large as the largest buffer: whole-range memcpy and
+// memcmp keep the sentinel work small next to the reader's.
+const int16_t* pattern() {
+    static const std::unique_ptr<int16_t[]> p = [] {
+        std::unique_ptr<int16_t[]> q(new int16_t[capacities[std::size(capacities) - 1]]);
+        std::fill_n(q.get(), capacities[std::size(capacities) - 1], untouched);
+        return q;
+    }();
+    return p.get();
+}
+
 bool untouched_from(const int16_t* samples, int32_t from, int32_t size) {
-    for (int32_t i = from < 0 ? 0 : from; i < size; ++i)
-        if (samples[i] != untouched) return false;
-    return true;
+    if (from < 0) from = 0;
+    return from >= size || std::memcmp(samples + from, pattern(), sizeof(int16_t) * (size - from)) == 0;
 }
 
 Result read_with(int32_t maxframes) {
@@ -67,7 +80,8 @@ Result read_with(int32_t maxframes) {
     // Exact sizes: one element more would hide an overrun from ASan.
     r.left.reset(new int16_t[size]);
     r.right.reset(new int16_t[size]);
-    for (int32_t i = 0; i < size; ++i) r.left[i] = r.right[i] = untouched;
+    std::memcpy(r.left.get(), pattern(), sizeof(int16_t) * size);
+    std::memcpy(r.right.get(), pattern(), sizeof(int16_t) * size);
 
     r.status = openwav(input_path().c_str(), &r.channels, &r.samplerate, &r.frames, maxframes,
                        r.left.get(), r.right.get());
@@ -111,7 +125,7 @@ void expect_prefix(const Result& small, const Result& large) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     write_input(bytes, size);
-    constexpr size_t count = sizeof capacities / sizeof capacities[0];
+    constexpr size_t count = std::size(capacities);
     const Result largest = read_with(capacities[count - 1]);
     for (size_t i = 0; i + 1 < count; ++i) expect_prefix(read_with(capacities[i]), largest);
     return 0;
