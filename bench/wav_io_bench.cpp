@@ -184,7 +184,9 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("openwav/kelvra", openwav_kelvra)->UseRealTime();
     benchmark::RegisterBenchmark("openwav/libsndfile", openwav_libsndfile)->UseRealTime();
     benchmark::RegisterBenchmark("openwav/raw_read", openwav_raw_read)->UseRealTime();
-    // The file read by the openwav rows goes when the program ends.
+    // Written before any row runs, so no reader meets it fresher than another;
+    // removed when the program ends.
+    wav_to_read();
     std::atexit([] { std::remove(wav_to_read().c_str()); });
     return true;
 }();

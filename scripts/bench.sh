@@ -7,5 +7,7 @@ bash scripts/ensure-packages.sh build-essential cmake pkg-config libasound2-dev 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVRA_BUILD_BENCH=ON \
   -DKELVRA_BUILD_TESTS=OFF -DKELVRA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/bench -j"$(nproc)" --target kelvra_bench
-build/bench/bench/kelvra_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_min_time=0.5 "$@"
+# Repetitions in random order, so the I/O rows do not inherit each other's
+# page-cache and allocator state; the ratios use the medians.
+build/bench/bench/kelvra_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 "$@"

@@ -9,13 +9,12 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DKELVRA_BUILD_FUZZ=ON -DKELVRA_BUILD_TESTS=OFF -DKELVRA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target openwav_fuzzer make_wav_seeds
 
-# Seeds are generated fresh, with the regression cases of bugs once found;
+# Seeds are generated fresh (regression cases belong in make_wav_seeds too);
 # what the fuzzer adds goes to a scratch corpus that is thrown away.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/seeds" "$work/corpus" "$work/artifacts"
 build/fuzz/fuzz/make_wav_seeds "$work/seeds"
-cp fuzz/regressions/* "$work/seeds/" 2>/dev/null || true
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
