@@ -18,17 +18,20 @@ build/fuzz/fuzz/make_wav_seeds "$work/seeds"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# A report that did not stop the run still fails the stage.
+reported() { grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$1"; }
 # Every seed on its own first, so a regression fails with its name.
-if ! build/fuzz/fuzz/openwav_fuzzer -runs=1 "$work/seeds"/* >"$work/seeds.log" 2>&1; then
+if ! build/fuzz/fuzz/openwav_fuzzer -runs=1 "$work/seeds"/* >"$work/seeds.log" 2>&1 || reported "$work/seeds.log"; then
   tail -n 60 "$work/seeds.log"
   echo "a seed fails" >&2
   exit 1
 fi
+status=0
 build/fuzz/fuzz/openwav_fuzzer "$work/corpus" "$work/seeds" \
   -dict=fuzz/wav.dict -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -print_final_stats=1 -artifact_prefix="$work/artifacts/" 2>&1 | tee "$work/fuzz.log" | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::|ERROR|SUMMARY|openwav_fuzzer:' || true
-status=${PIPESTATUS[0]}
-if [ "$status" -ne 0 ] || ls "$work/artifacts"/* >/dev/null 2>&1; then
+  -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/fuzz.log" 2>&1 || status=$?
+grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' "$work/fuzz.log" || true
+if [ "$status" -ne 0 ] || reported "$work/fuzz.log" || ls "$work/artifacts"/* >/dev/null 2>&1; then
   tail -n 60 "$work/fuzz.log"
   for artifact in "$work/artifacts"/*; do
     [ -f "$artifact" ] && { echo "crash input:"; od -A d -t x1 "$artifact" | head -n 20; }
