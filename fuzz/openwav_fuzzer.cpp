@@ -32,13 +32,15 @@ constexpr int32_t capacities[] = {INT32_MIN, -1, 0, 1, 2, 3, 31, 1000, 1 << 16};
     std::abort();
 }
 
-// One file per process, on a memory file system when there is one.
+// One file per process: in $TMPDIR when set (libFuzzer's exits skip atexit,
+// so the caller's scratch directory is what reliably cleans up), else on a
+// memory file system when there is one.
 const std::string& input_path() {
     static const std::string path = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        std::string p = std::string(dir ? dir : "/tmp") + "/kelvra-openwav-fuzz-" +
+        const char* dir = std::getenv("TMPDIR");
+        if (!dir || !*dir) dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string p = std::string(dir) + "/kelvra-openwav-fuzz-" +
                         std::to_string(getpid()) + ".wav";
-        std::atexit([] { std::remove(input_path().c_str()); });
         return p;
     }();
     return path;

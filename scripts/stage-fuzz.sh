@@ -12,12 +12,15 @@ cmake --build build/fuzz -j"$(nproc)" --target openwav_fuzzer make_wav_seeds
 # Seeds are generated fresh (regression cases belong in make_wav_seeds too);
 # what the fuzzer adds goes to a scratch corpus that is thrown away.
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The fuzzer's input file goes to a memory file system when there is one.
+inputs="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
+trap 'rm -rf "$work" "$inputs"' EXIT
 mkdir "$work/seeds" "$work/corpus" "$work/artifacts"
 build/fuzz/fuzz/make_wav_seeds "$work/seeds"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TMPDIR="$inputs"
 # A report that did not stop the run still fails the stage.
 reported() { grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$1"; }
 # Every seed on its own first, so a regression fails with its name.
