@@ -14,5 +14,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/kelvraConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/kelvraConfig.cmake ${CMAKE_BINARY_DIR}/kelvraConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/kelvra)
 
+# The .pc finds the prefix from its own place: the prefix given at configure
+# time is not the one of `cmake --install --prefix` or of a relocated tree.
+file(RELATIVE_PATH KELVRA_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" KELVRA_PC_TO_PREFIX "${KELVRA_PC_TO_PREFIX}")
 configure_file(cmake/kelvra.pc.in ${CMAKE_BINARY_DIR}/kelvra.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/kelvra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

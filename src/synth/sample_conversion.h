@@ -12,4 +12,10 @@ inline int16_t to_sample(double value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
 }
 
+// The same conversion for a value already known to be finite and to truncate
+// inside the 64-bit range: no checks, for loops that have proved the bound.
+inline int16_t to_sample_in_range(double value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
 }  // namespace kelvra::synth

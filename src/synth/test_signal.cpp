@@ -50,9 +50,23 @@ void square(const Signal& s, double f) {
     }
 }
 
-void triangle(const Signal& s, double f) {
+// The checks of the general triangle loop are half its cost. When the period
+// is finite and non-zero and the whole periods of the first and last sample
+// fit 64 bits, they fit for every sample (t / period is monotonic in i), r
+// stays within 2^12 periods, and every value lies within 2^46: no check can
+// fire, and the loop without them stores the same samples.
+bool triangle_needs_checks(const Signal& s, double period) {
     constexpr double two63 = 9223372036854775808.0;
-    const double period = 1.0 / f;
+    const auto fits = [&](int32_t i) {
+        const double turns = s.time(i) / period;
+        return turns >= -two63 && turns < two63;
+    };
+    return !(std::isfinite(period) && period != 0.0 && fits(0) && fits(s.count - 1));
+}
+
+template <bool checked>
+void triangle_loop(const Signal& s, double period) {
+    constexpr double two63 = 9223372036854775808.0;
     const double half = period * 0.5;
     const double a = s.amplitude;
     for (int32_t i = 0; i < s.count; ++i) {
@@ -60,11 +74,19 @@ void triangle(const Signal& s, double f) {
         const double turns = t / period;
         // The whole periods stay 64-bit wide so the shape holds past 65535 samples.
         double r = NAN;
-        if (turns >= -two63 && turns < two63)
+        if (!checked || (turns >= -two63 && turns < two63))
             r = t - static_cast<double>(static_cast<int64_t>(turns)) * period;
         const double value = !(r > half) ? (r * a * 4.0) / period - a : 3.0 * a - (r * a * 4.0) / period;
-        s.buffer[i] = to_sample(value);
+        s.buffer[i] = checked ? to_sample(value) : to_sample_in_range(value);
     }
+}
+
+void triangle(const Signal& s, double f) {
+    const double period = 1.0 / f;
+    if (triangle_needs_checks(s, period))
+        triangle_loop<true>(s, period);
+    else
+        triangle_loop<false>(s, period);
 }
 
 void product(const Signal& s, double f0, double f1) {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "wav_header.h"
 #include "wavfile.h"
@@ -74,26 +74,45 @@ bool is_pcm(const Layout& layout) {
            std::memcmp(layout.fmt + subformat_offset, subformat_pcm, sizeof subformat_pcm) == 0;
 }
 
+// Unpacks `count` frames of `block` into the channel arrays. One loop per
+// layout, with nothing decided per sample, so the compiler can vectorise it.
+void unpack_frames(const uint8_t* block, std::size_t count, int bits, bool stereo, int16_t* left,
+                   int16_t* right) {
+    // 8-bit samples are centred on 128 but keep their scale.
+    if (bits == 8 && stereo) {
+        for (std::size_t i = 0; i < count; ++i) {
+            left[i] = static_cast<int16_t>(block[2 * i] - 128);
+            right[i] = static_cast<int16_t>(block[2 * i + 1] - 128);
+        }
+    } else if (bits == 8) {
+        for (std::size_t i = 0; i < count; ++i) left[i] = static_cast<int16_t>(block[i] - 128);
+    } else if (stereo) {
+        for (std::size_t i = 0; i < count; ++i) {
+            left[i] = static_cast<int16_t>(get_u16le(block + 4 * i));
+            right[i] = static_cast<int16_t>(get_u16le(block + 4 * i + 2));
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) left[i] = static_cast<int16_t>(get_u16le(block + 2 * i));
+    }
+}
+
 // Reads up to `frames` frames and returns how many whole frames the file held.
 int64_t read_samples(std::FILE* file, int bits, bool stereo, int64_t frames, int16_t* left,
                      int16_t* right) {
     const std::size_t sample_bytes = bits == 8 ? 1 : 2;
     const std::size_t frame_bytes = sample_bytes * (stereo ? 2 : 1);
-    std::vector<uint8_t> block(read_block_bytes - read_block_bytes % frame_bytes);
-    const auto sample_at = [bits](const uint8_t* p) -> int16_t {
-        // 8-bit samples are centred on 128 but keep their scale.
-        return bits == 8 ? static_cast<int16_t>(p[0] - 128) : static_cast<int16_t>(get_u16le(p));
-    };
+    // Small enough to stay in cache between the read and the unpacking, and
+    // no bigger than the file needs; left uninitialised, as fread fills it.
+    const std::size_t block_frames =
+        static_cast<std::size_t>(std::min<int64_t>(frames, read_block_bytes / frame_bytes));
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[block_frames * frame_bytes]);
     int64_t done = 0;
     while (done < frames) {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<int64_t>(frames - done, block.size() / frame_bytes));
-        const std::size_t got = std::fread(block.data(), frame_bytes, want, file);
-        const uint8_t* p = block.data();
-        for (std::size_t i = 0; i < got; ++i, ++done, p += frame_bytes) {
-            left[done] = sample_at(p);
-            if (stereo) right[done] = sample_at(p + sample_bytes);
-        }
+            static_cast<std::size_t>(std::min<int64_t>(frames - done, static_cast<int64_t>(block_frames)));
+        const std::size_t got = std::fread(block.get(), frame_bytes, want, file);
+        unpack_frames(block.get(), got, bits, stereo, left + done, stereo ? right + done : nullptr);
+        done += static_cast<int64_t>(got);
         if (got < want) break;
     }
     return done;
@@ -105,6 +124,9 @@ int32_t read_file(const char* filename, int32_t* channels, int32_t* samplerate, 
                   int32_t maxframes, int16_t* left, int16_t* right) {
     std::FILE* file = std::fopen(filename, "rb");
     if (!file) return -1;
+    // The samples are read in large blocks straight into the unpacking
+    // buffer; stdio's own buffer would split each block in two reads and copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     uint8_t header[header_size];
     Layout layout;
     bool accepted = std::fread(header, 1, header_size, file) == header_size &&
