@@ -4,7 +4,8 @@
 
 namespace kelvra::wav {
 
-std::array<uint8_t, header_size> make_header(int32_t channels, int32_t samplerate, uint32_t data_bytes) {
+std::array<uint8_t, header_size> make_header(int32_t channels, int32_t samplerate, uint32_t data_bytes,
+                                             uint16_t bits) {
     std::array<uint8_t, header_size> h{};
     uint8_t* p = h.data();
     std::memcpy(p, "RIFF", 4);
@@ -16,9 +17,11 @@ std::array<uint8_t, header_size> make_header(int32_t channels, int32_t samplerat
     put_u16le(p + offset::channels, static_cast<uint16_t>(channels));
     put_u32le(p + offset::rate, static_cast<uint32_t>(samplerate));
     const int32_t channels16 = static_cast<int16_t>(channels);
-    put_u32le(p + offset::byte_rate, static_cast<uint32_t>(channels16) * static_cast<uint32_t>(samplerate) * 2u);
-    put_u16le(p + offset::block_align, static_cast<uint16_t>(2 * channels));
-    put_u16le(p + offset::bits, 16);
+    const uint32_t sample_bytes = bits / 8u;
+    put_u32le(p + offset::byte_rate,
+              static_cast<uint32_t>(channels16) * static_cast<uint32_t>(samplerate) * sample_bytes);
+    put_u16le(p + offset::block_align, static_cast<uint16_t>(sample_bytes * static_cast<uint32_t>(channels)));
+    put_u16le(p + offset::bits, bits);
     std::memcpy(p + offset::data_chunk, "data", 4);
     put_u32le(p + offset::data_size, data_bytes);
     return h;

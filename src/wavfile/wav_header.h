@@ -26,8 +26,9 @@ inline uint32_t get_u32le(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The 16-bit PCM header both writers put in front of their data: channel
+// The canonical PCM header in front of `data_bytes` bytes of samples: channel
 // count and block align are the 16-bit forms of `channels`, the sizes wrap.
-std::array<uint8_t, header_size> make_header(int32_t channels, int32_t samplerate, uint32_t data_bytes);
+std::array<uint8_t, header_size> make_header(int32_t channels, int32_t samplerate, uint32_t data_bytes,
+                                             uint16_t bits = 16);
 
 }  // namespace kelvra::wav

@@ -1,25 +1,19 @@
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "wav_chunks.h"
 #include "wav_header.h"
 #include "wavfile.h"
 
 namespace kelvra::wav {
 namespace {
 
-constexpr uint16_t format_pcm = 1;
-constexpr uint16_t format_extensible = 0xFFFE;
-constexpr std::size_t fmt_basic_size = 16;
-constexpr std::size_t fmt_extensible_size = 40;
-constexpr std::size_t subformat_offset = 24;
-constexpr uint8_t subformat_pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::size_t read_block_bytes = 1 << 18;
 
-// Where the format fields and the samples are. The canonical layout is the
-// default; the chunk walk moves either part to where the file has it.
+// Where the format fields and the samples are: where the chunks put them, or
+// without a data chunk where the canonical header does.
 struct Layout {
     uint8_t fmt[fmt_extensible_size] = {};
     std::size_t fmt_size = fmt_basic_size;
@@ -27,51 +21,19 @@ struct Layout {
     uint32_t data_size = 0;
 };
 
-bool seek_to(std::FILE* file, uint64_t position) {
-    return position <= static_cast<uint64_t>(LONG_MAX) &&
-           std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
-}
-
-// Walks the chunks after "WAVE" to the first "fmt " and the first "data".
-// Without a data chunk the whole file is taken in the canonical layout.
-void locate_chunks(std::FILE* file, const uint8_t* header, Layout& layout) {
+Layout locate_layout(std::FILE* file, const uint8_t* header) {
+    Layout layout;
     std::memcpy(layout.fmt, header + offset::format_tag, fmt_basic_size);
     layout.data_size = get_u32le(header + offset::data_size);
-
-    bool fmt_found = false;
-    bool data_found = false;
-    uint64_t position = offset::fmt_chunk;
-    uint8_t chunk[8];
-    while (!(fmt_found && data_found) && seek_to(file, position) && std::fread(chunk, 1, 8, file) == 8) {
-        const uint32_t size = get_u32le(chunk + 4);
-        const uint64_t payload = position + 8;
-        if (!fmt_found && std::memcmp(chunk, "fmt ", 4) == 0 && size >= fmt_basic_size) {
-            uint8_t fmt[fmt_extensible_size];
-            const std::size_t fmt_size = std::min<std::size_t>(size, fmt_extensible_size);
-            if (std::fread(fmt, 1, fmt_size, file) == fmt_size) {
-                std::memcpy(layout.fmt, fmt, fmt_size);
-                layout.fmt_size = fmt_size;
-                fmt_found = true;
-            }
-        } else if (!data_found && std::memcmp(chunk, "data", 4) == 0) {
-            layout.data_offset = payload;
-            layout.data_size = size;
-            data_found = true;
-        }
-        // Chunks of odd size are padded to an even length.
-        position = payload + size + (size & 1u);
+    const Chunks chunks = walk_chunks(file);
+    if (!chunks.data_found) return layout;
+    if (chunks.fmt_found) {
+        std::memcpy(layout.fmt, chunks.fmt, chunks.fmt_size);
+        layout.fmt_size = chunks.fmt_size;
     }
-    if (data_found) return;
-    // No data chunk: the format and the samples are where the canonical header puts them.
-    std::memcpy(layout.fmt, header + offset::format_tag, fmt_basic_size);
-    layout.fmt_size = fmt_basic_size;
-}
-
-bool is_pcm(const Layout& layout) {
-    const uint16_t tag = get_u16le(layout.fmt);
-    if (tag == format_pcm) return true;
-    return tag == format_extensible && layout.fmt_size >= fmt_extensible_size &&
-           std::memcmp(layout.fmt + subformat_offset, subformat_pcm, sizeof subformat_pcm) == 0;
+    layout.data_offset = chunks.data_offset;
+    layout.data_size = chunks.data_size;
+    return layout;
 }
 
 // Unpacks `count` frames of `block` into the channel arrays. One loop per
@@ -105,7 +67,8 @@ int64_t read_samples(std::FILE* file, int bits, bool stereo, int64_t frames, int
     // no bigger than the file needs; left uninitialised, as fread fills it.
     const std::size_t block_frames =
         static_cast<std::size_t>(std::min<int64_t>(frames, read_block_bytes / frame_bytes));
-    const std::unique_ptr<uint8_t[]> block(new uint8_t[block_frames * frame_bytes]);
+    const std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_frames * frame_bytes]);
+    if (!block) return 0;
     int64_t done = 0;
     while (done < frames) {
         const std::size_t want =
@@ -133,8 +96,8 @@ int32_t read_file(const char* filename, int32_t* channels, int32_t* samplerate, 
                     std::memcmp(header, "RIFF", 4) == 0 &&
                     std::memcmp(header + offset::wave, "WAVE", 4) == 0;
     if (accepted) {
-        locate_chunks(file, header, layout);
-        accepted = is_pcm(layout);
+        layout = locate_layout(file, header);
+        accepted = is_pcm_format(layout.fmt, layout.fmt_size);
     }
     const int16_t ch = static_cast<int16_t>(get_u16le(layout.fmt + 2));
     const int16_t bits = static_cast<int16_t>(get_u16le(layout.fmt + 14));

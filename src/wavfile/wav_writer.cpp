@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "wav_header.h"
 #include "wavfile.h"
@@ -53,7 +54,8 @@ bool write_samples(std::FILE* file, int32_t channels, int32_t frames, const int1
     const std::size_t frame_bytes = 2 * (channels == 2 ? 2 : 1);
     // No bigger than the samples need, and not zeroed: every byte is packed before it is written.
     const std::size_t block_frames = std::min<std::size_t>(write_block_frames, frames > 0 ? frames : 0);
-    const std::unique_ptr<uint8_t[]> block(new uint8_t[block_frames * frame_bytes]);
+    const std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_frames * frame_bytes]);
+    if (!block) return false;
     for (int32_t start = 0; start < frames;) {
         const int32_t n = static_cast<int32_t>(
             std::min<int64_t>(write_block_frames, static_cast<int64_t>(frames) - start));
