@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <random>
 #include <tuple>
 #include <vector>
 
 #include "kelvra.h"
+#include "support/random_samples.h"
 #include "support/temp_dir.h"
 
 // libsndfile reads what savewav16 wrote: an independent reader of the same bytes.
 namespace {
 
+using kelvra::test::random_samples;
 using kelvra::test::TempDir;
-
-std::vector<int16_t> random_samples(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<int16_t> out(n);
-    for (auto& s : out) s = static_cast<int16_t>(dist(gen));
-    return out;
-}
 
 class WavIndependentReader : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
 

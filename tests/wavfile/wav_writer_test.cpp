@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <tuple>
 #include <vector>
 
 #include "kelvra.h"
+#include "support/random_samples.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using kelvra::test::read_bytes;
+using kelvra::test::random_samples;
 using kelvra::test::TempDir;
-
-std::vector<int16_t> random_samples(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<int16_t> out(n);
-    for (auto& s : out) s = static_cast<int16_t>(dist(gen));
-    return out;
-}
 
 TEST(SaveWav16, InterleavesStereoLittleEndian) {
     TempDir dir;
