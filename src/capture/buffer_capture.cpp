@@ -22,11 +22,12 @@ int32_t abandon(WaveInput* input, int32_t code) {
 }
 
 // A device may start late; give it a bounded while to hand the buffer back.
+// The bound is elapsed time: a short sleep may last longer than asked.
 void wait_for_delivery(WaveInput* input, WaveBuffer* buffer) {
-    for (uint32_t waited = 0; waited < late_delivery_bound_ms; waited += late_delivery_step_ms) {
-        if (platform::wave_input_bytes_delivered(input, buffer) >= capture_bytes) return;
+    const uint64_t start = platform::monotonic_ms();
+    while (platform::wave_input_bytes_delivered(input, buffer) < capture_bytes &&
+           platform::monotonic_ms() - start < late_delivery_bound_ms)
         platform::sleep_ms(late_delivery_step_ms);
-    }
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ int wave_input_open(WaveInput** input, const WaveFormat& format) {
 int wave_input_prepare(WaveInput*, WaveBuffer* buffer, uint32_t header_size) {
     auto& s = fake::state();
     s.wave_calls.push_back("prepare");
+    s.prepared_buffer = *buffer;
     if (header_size != wave_header_size) return 11;
     if (s.prepare_result == 0) buffer->flags = s.flags_after_prepare;
     return s.prepare_result;
@@ -126,8 +127,10 @@ int send_command(const char* command, char* reply, unsigned reply_size) {
 void sleep_ms(uint32_t milliseconds) {
     auto& s = fake::state();
     s.sleeps.push_back(milliseconds);
-    s.clock_ms += milliseconds;
+    s.clock_ms += milliseconds + s.sleep_overrun_ms;
 }
+
+uint64_t monotonic_ms() { return fake::state().clock_ms; }
 
 std::size_t max_path_length() { return fake::state().path_limit; }
 

@@ -30,6 +30,7 @@ struct State {
     uint64_t delivery_after_ms = 0;
     std::vector<int16_t> input_samples;
     WaveFormat opened_format{};
+    WaveBuffer prepared_buffer{};  // the buffer as it was handed to prepare
     std::vector<std::string> wave_calls;  // "open", "prepare", "add", "start", "stop", "reset", "close"
     bool buffer_queued = false;           // true while the device holds the buffer
 
@@ -41,6 +42,7 @@ struct State {
     // Kernel
     uint64_t clock_ms = 0;
     std::vector<uint32_t> sleeps;
+    uint32_t sleep_overrun_ms = 0;  // every sleep lasts this much longer than asked
     std::size_t path_limit = 4095;
 
     // Private files live here; empty refuses to give a folder.

@@ -71,6 +71,9 @@ int send_command(const char* command, char* reply, unsigned reply_size);
 
 void sleep_ms(uint32_t milliseconds);
 
+// Milliseconds on a clock that only moves forward, from an arbitrary start.
+uint64_t monotonic_ms();
+
 // The longest path the file services take, in bytes without the NUL.
 std::size_t max_path_length();
 

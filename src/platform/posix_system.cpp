@@ -7,18 +7,23 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "platform.h"
 
 namespace kelvra::platform {
 namespace {
 
-const char* private_folder_base() {
+// Where the private folder may live, in order of preference.
+std::vector<std::string> private_folder_bases() {
+    std::vector<std::string> bases;
     for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* value = std::getenv(variable);
-        if (value && *value) return value;
+        if (value && *value) bases.emplace_back(value);
     }
-    return "/tmp";
+    bases.emplace_back("/tmp");
+    return bases;
 }
 
 // The folder must be ours alone: a directory, not a link, owned by this
@@ -37,15 +42,27 @@ void sleep_ms(uint32_t milliseconds) {
     }
 }
 
+uint64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
 std::size_t max_path_length() { return PATH_MAX - 1; }
 
 bool private_file_path(const char* name, std::string* path) {
-    const std::string folder =
-        std::string(private_folder_base()) + "/kelvra-" + std::to_string(static_cast<unsigned long>(geteuid()));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (!is_private_folder(folder)) return false;
-    *path = folder + "/" + name;
-    return true;
+    const std::string own = "/kelvra-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    for (const std::string& base : private_folder_bases()) {
+        const std::string folder = base + own;
+        // A base that cannot hold the folder (a stale runtime directory, say)
+        // gives way to the next; a folder that is there but not ours alone is
+        // refused outright.
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) continue;
+        if (!is_private_folder(folder)) return false;
+        *path = folder + "/" + name;
+        return true;
+    }
+    return false;
 }
 
 std::FILE* create_private_file(const char* path) {

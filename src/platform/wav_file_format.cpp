@@ -16,12 +16,13 @@ uint64_t file_size(std::FILE* file) {
     return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-// Plain PCM in a layout the device takes: one or two channels of 8 or 16 bits.
-bool is_supported(const uint8_t* fmt, PcmFormat* format) {
+// PCM in a layout the device takes: one or two channels of 8 or 16 bits.
+bool is_supported(const wav::Chunks& chunks, PcmFormat* format) {
+    const uint8_t* fmt = chunks.fmt;
     format->channels = wav::get_u16le(fmt + 2);
     format->rate = wav::get_u32le(fmt + 4);
     format->bits = wav::get_u16le(fmt + 14);
-    return wav::get_u16le(fmt) == 1 && (format->channels == 1 || format->channels == 2) &&
+    return wav::is_pcm_format(fmt, chunks.fmt_size) && (format->channels == 1 || format->channels == 2) &&
            (format->bits == 8 || format->bits == 16) && format->rate > 0;
 }
 
@@ -33,7 +34,7 @@ bool locate_samples(std::FILE* file, WavSamples* samples) {
         std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return false;
     const wav::Chunks chunks = wav::walk_chunks(file);
-    if (!chunks.fmt_found || !chunks.data_found || !is_supported(chunks.fmt, &samples->format)) return false;
+    if (!chunks.fmt_found || !chunks.data_found || !is_supported(chunks, &samples->format)) return false;
     // A declared size past the end of the file (a header-only file, or one
     // still being written) counts only the bytes that are there.
     const uint64_t size = file_size(file);

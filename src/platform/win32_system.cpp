@@ -9,6 +9,8 @@ namespace kelvra::platform {
 
 void sleep_ms(uint32_t milliseconds) { Sleep(milliseconds); }
 
+uint64_t monotonic_ms() { return GetTickCount64(); }
+
 std::size_t max_path_length() { return MAX_PATH - 1; }
 
 // The user's temporary folder: per-user, unlike the root of a drive.

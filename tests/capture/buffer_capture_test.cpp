@@ -91,6 +91,27 @@ TEST_F(BufferCapture, NoDeliveryGivesSilenceAfterThreeSecondsMore) {
     EXPECT_EQ(late_wait_ms(), 3000u);
 }
 
+TEST_F(BufferCapture, TheBoundIsElapsedTimeWhenSleepsRunLong) {
+    // A 10 ms sleep that lasts 16 ms, as at a coarse system timer.
+    fake::state().delivery_after_ms = fake::never;
+    fake::state().sleep_overrun_ms = 6;
+    std::vector<int16_t> buffer(4);
+    EXPECT_EQ(recording(44100, 4, buffer.data()), 0);
+    const uint64_t timed_wait = 46 + 6;
+    EXPECT_GE(fake::state().clock_ms - timed_wait, 3000u);
+    EXPECT_LT(fake::state().clock_ms - timed_wait, 3000u + 16u);
+}
+
+TEST_F(BufferCapture, QueuesOneBufferOf2048Samples) {
+    std::vector<int16_t> buffer(4);
+    recording(22050, 4, buffer.data());
+    const auto& b = fake::state().prepared_buffer;
+    EXPECT_NE(b.data, nullptr);
+    EXPECT_EQ(b.length, 4096u);
+    EXPECT_EQ(b.bytes_recorded, 4096u);
+    EXPECT_EQ(b.flags, 0u);
+}
+
 TEST_F(BufferCapture, SamplesNoCaptureFilledReadAsSilence) {
     std::vector<int16_t> buffer(2000, 77);
     EXPECT_EQ(recording(44100, 2000, buffer.data()), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "kelvra.h"
@@ -10,30 +11,40 @@ namespace {
 
 using namespace kelvra::test;
 
-// A WAV file with a chunk between "fmt " and "data", as editors write them.
-std::vector<uint8_t> wav_file(uint16_t channels, uint16_t bits, uint32_t rate, const std::vector<uint8_t>& data) {
+// A WAV file with a chunk between "fmt " and "data", as editors write them;
+// `extensible` describes the same PCM in the extensible format chunk.
+std::vector<uint8_t> wav_file(uint16_t channels, uint16_t bits, uint32_t rate, const std::vector<uint8_t>& data,
+                              bool extensible = false) {
     std::vector<uint8_t> f;
     auto put = [&f](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
     tag("RIFF");
-    put(static_cast<uint32_t>(4 + 24 + 14 + 8 + data.size()), 4);
+    put(0, 4);  // filled in below
     tag("WAVE");
     tag("fmt ");
-    put(16, 4);
-    put(1, 2);
+    put(extensible ? 40 : 16, 4);
+    put(extensible ? 0xFFFE : 1, 2);
     put(channels, 2);
     put(rate, 4);
     put(rate * channels * bits / 8, 4);
     put(channels * bits / 8, 2);
     put(bits, 2);
+    if (extensible) {
+        put(22, 2);
+        put(bits, 2);
+        put(channels == 2 ? 3 : 4, 4);
+        f.insert(f.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    }
     tag("LIST");
     put(5, 4);
     f.insert(f.end(), {'h', 'e', 'l', 'l', 'o', 0});  // odd size, padded
     tag("data");
     put(static_cast<uint32_t>(data.size()), 4);
     f.insert(f.end(), data.begin(), data.end());
+    const uint32_t riff_size = static_cast<uint32_t>(f.size() - 8);
+    for (int i = 0; i < 4; ++i) f[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
     return f;
 }
 
@@ -73,6 +84,15 @@ TEST_F(AlsaPlayback, PlayfileSendsTheFilesSamplesInItsOwnFormat) {
     }
 }
 
+TEST_F(AlsaPlayback, PlayfileTakesExtensiblePcm) {
+    std::vector<uint8_t> data(800);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 5);
+    const std::string path = folder / "extensible.wav";
+    write_bytes(path, wav_file(2, 16, 8000, data, true));
+    ASSERT_NE(Playfile(path.c_str(), 1), 0);
+    EXPECT_EQ(played(data.size()), data);
+}
+
 TEST_F(AlsaPlayback, PlaymonoSendsTheSamples) {
     ASSERT_EQ(playmono(1, 16000, static_cast<int32_t>(ramp.size()), ramp.data()), -1);
     EXPECT_EQ(raw_samples(played(ramp.size() * 2)), ramp);
@@ -103,6 +123,27 @@ TEST_F(AlsaPlayback, AHeaderOnlyFileIsAcceptedAndLoopsSilently) {
     EXPECT_NE(Playfile(path.c_str(), 1), 0);
     EXPECT_NE(Playfile(path.c_str(), 0), 0);
     EXPECT_NE(stopplay(), 0);
+}
+
+TEST_F(AlsaPlayback, StopplayFromAnotherThreadEndsALoop) {
+    // The file device keeps no time, so a loop writes until it is stopped.
+    const auto size = [this] {
+        std::error_code missing;
+        const auto bytes = std::filesystem::file_size(output, missing);
+        return missing ? std::uintmax_t{0} : bytes;
+    };
+    const std::uintmax_t three_passes = 3 * ramp.size() * 2;
+    ASSERT_EQ(playmono(0, 8000, static_cast<int32_t>(ramp.size()), ramp.data()), -1);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (size() < three_passes && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int32_t stopped = 0;
+    std::thread([&] { stopped = stopplay(); }).join();
+    EXPECT_NE(stopped, 0);
+    const std::uintmax_t after_stop = size();
+    EXPECT_GE(after_stop, three_passes) << "the loop did not repeat";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(size(), after_stop) << "the loop went on after the stop";
 }
 
 TEST_F(AlsaPlayback, StopplayWhenNothingPlaysIsAccepted) { EXPECT_NE(stopplay(), 0); }

@@ -39,6 +39,15 @@ TEST_F(PrivateFiles, FallsBackToTmpdir) {
     EXPECT_EQ(path, folder() + "/temp1.wav");
 }
 
+TEST_F(PrivateFiles, AStaleRuntimeDirectoryGivesWayToTmpdir) {
+    setenv("XDG_RUNTIME_DIR", (base / "gone").c_str(), 1);
+    TempFolder tmpdir;
+    setenv("TMPDIR", tmpdir.path().c_str(), 1);
+    std::string path;
+    ASSERT_TRUE(private_file_path("temp.wav", &path));
+    EXPECT_EQ(path, tmpdir / ("kelvra-" + std::to_string(geteuid())) + "/temp.wav");
+}
+
 TEST_F(PrivateFiles, RefusesAFolderThatIsALinkOrOpenToOthers) {
     TempFolder elsewhere;
     ASSERT_EQ(symlink(elsewhere.path().c_str(), folder().c_str()), 0);
