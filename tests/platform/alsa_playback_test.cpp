@@ -6,6 +6,7 @@
 
 #include "kelvra.h"
 #include "support/alsa_home.h"
+#include "wavfile/wav_builder.h"
 
 namespace {
 
@@ -15,37 +16,18 @@ using namespace kelvra::test;
 // `extensible` describes the same PCM in the extensible format chunk.
 std::vector<uint8_t> wav_file(uint16_t channels, uint16_t bits, uint32_t rate, const std::vector<uint8_t>& data,
                               bool extensible = false) {
-    std::vector<uint8_t> f;
-    auto put = [&f](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&f](const char* t) { f.insert(f.end(), t, t + 4); };
-    tag("RIFF");
-    put(0, 4);  // filled in below
-    tag("WAVE");
-    tag("fmt ");
-    put(extensible ? 40 : 16, 4);
-    put(extensible ? 0xFFFE : 1, 2);
-    put(channels, 2);
-    put(rate, 4);
-    put(rate * channels * bits / 8, 4);
-    put(channels * bits / 8, 2);
-    put(bits, 2);
-    if (extensible) {
-        put(22, 2);
-        put(bits, 2);
-        put(channels == 2 ? 3 : 4, 4);
-        f.insert(f.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
-    }
-    tag("LIST");
-    put(5, 4);
-    f.insert(f.end(), {'h', 'e', 'l', 'l', 'o', 0});  // odd size, padded
-    tag("data");
-    put(static_cast<uint32_t>(data.size()), 4);
-    f.insert(f.end(), data.begin(), data.end());
-    const uint32_t riff_size = static_cast<uint32_t>(f.size() - 8);
-    for (int i = 0; i < 4; ++i) f[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
-    return f;
+    auto fmt = WavBuilder::fmt_payload(extensible ? 0xFFFE : 1, channels, rate, bits);
+    if (extensible)
+        fmt = WavBuilder()
+                  .raw(fmt)
+                  .u16(22).u16(bits).u32(channels == 2 ? 3 : 4)
+                  .raw({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+                  .bytes();
+    return WavBuilder::riff()
+        .chunk("fmt ", fmt)
+        .chunk("LIST", {'h', 'e', 'l', 'l', 'o'})  // odd size, padded
+        .chunk("data", data)
+        .with_riff_size();
 }
 
 class AlsaPlayback : public ::testing::Test {

@@ -57,6 +57,13 @@ public:
         return b.bytes();
     }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // The bytes with the RIFF size filled in from the length of what follows it.
+    std::vector<uint8_t> with_riff_size() const {
+        std::vector<uint8_t> out = bytes_;
+        const uint32_t size = static_cast<uint32_t>(out.size() - 8);
+        for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(size >> (8 * i));
+        return out;
+    }
 
 private:
     std::vector<uint8_t> bytes_;
