@@ -4,6 +4,7 @@
 #include <new>
 
 #include "../platform/platform.h"
+#include "../platform/system.h"
 #include "capture.h"
 
 namespace kelvra::capture {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../platform/platform.h"
+#include "../platform/system.h"
 #include "../wavfile/wav_header.h"
 #include "capture.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The multimedia operations the library plays and captures through. Each
-// backend (one file per platform, chosen by the build) meets what the
-// declarations below promise; playback and capture rely on nothing more.
+// backend (one folder under src/platform/, chosen by the build: alsa/ on
+// Linux, winmm/ on Windows) meets what the declarations below promise;
+// playback and capture rely on nothing more. The kernel and file services
+// are in system.h.
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 namespace kelvra::platform {
 
@@ -66,25 +66,5 @@ int wave_input_close(WaveInput* input);
 // Sends one multimedia command. `reply` may be null with size 0. Returns 0
 // when the command succeeded.
 int send_command(const char* command, char* reply, unsigned reply_size);
-
-// --- Kernel -------------------------------------------------------------------
-
-void sleep_ms(uint32_t milliseconds);
-
-// Milliseconds on a clock that only moves forward, from an arbitrary start.
-uint64_t monotonic_ms();
-
-// The longest path the file services take, in bytes without the NUL.
-std::size_t max_path_length();
-
-// --- Private files ------------------------------------------------------------
-
-// Full path of `name` in a folder only this user can write, created if needed.
-// False when no such folder can be had.
-bool private_file_path(const char* name, std::string* path);
-
-// Creates or truncates a file for writing in byte mode without following a
-// link at `path`. Null on failure.
-std::FILE* create_private_file(const char* path);
 
 }  // namespace kelvra::platform

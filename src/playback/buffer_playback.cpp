@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../platform/platform.h"
+#include "../platform/system.h"
 #include "../wavfile/wavfile.h"
 #include "playback.h"
 

@@ -6,7 +6,7 @@
 
 #include "capture/capture.h"
 #include "kelvra.h"
-#include "platform/fake_backend.h"
+#include "support/fake_backend.h"
 
 namespace {
 

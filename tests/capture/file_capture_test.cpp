@@ -7,7 +7,7 @@
 
 #include "capture/capture.h"
 #include "kelvra.h"
-#include "platform/fake_backend.h"
+#include "support/fake_backend.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "support/alsa_home.h"
 
 namespace {

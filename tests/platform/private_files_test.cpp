@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "support/temp_folder.h"
 
 namespace {

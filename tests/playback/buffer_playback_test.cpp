@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kelvra.h"
-#include "platform/fake_backend.h"
+#include "support/fake_backend.h"
 #include "support/temp_folder.h"
 
 namespace {

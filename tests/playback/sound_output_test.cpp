@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvra.h"
-#include "platform/fake_backend.h"
+#include "support/fake_backend.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "alsa_device.h"
-#include "platform.h"
+#include "device.h"
+#include "../platform.h"
 #include "wav_file_format.h"
 
 namespace kelvra::platform {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 
-#include "alsa_capture_stream.h"
-#include "alsa_device.h"
-#include "platform.h"
+#include "capture_stream.h"
+#include "device.h"
+#include "../platform.h"
 
 namespace kelvra::platform {
 

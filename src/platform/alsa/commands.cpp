@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "alsa_device.h"
-#include "alsa_recorder.h"
+#include "device.h"
+#include "recorder.h"
 #include "command_words.h"
-#include "platform.h"
+#include "../platform.h"
 
 namespace kelvra::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "alsa_device.h"
+#include "device.h"
 
 namespace kelvra::platform::alsa {
 namespace {

@@ -1,10 +1,10 @@
-#include "alsa_capture_stream.h"
+#include "capture_stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
-#include "alsa_device.h"
+#include "device.h"
 
 namespace kelvra::platform::alsa {
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
+#include "platform/system.h"
 
 namespace kelvra::platform::fake {
 

@@ -3,7 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "platform.h"
+#include "../system.h"
 
 namespace kelvra::platform {
 

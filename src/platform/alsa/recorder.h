@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "alsa_capture_stream.h"
+#include "capture_stream.h"
 #include "wav_file_format.h"
 
 namespace kelvra::platform::alsa {

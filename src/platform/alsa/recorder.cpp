@@ -1,9 +1,9 @@
-#include "alsa_recorder.h"
+#include "recorder.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "alsa_device.h"
+#include "device.h"
 
 namespace kelvra::platform::alsa {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../wavfile/wav_chunks.h"
-#include "../wavfile/wav_header.h"
+#include "../../wavfile/wav_chunks.h"
+#include "../../wavfile/wav_header.h"
 
 namespace kelvra::platform {
 namespace {
