@@ -7,6 +7,7 @@ system's library, found the way the system finds shared libraries.
 import ctypes
 import ctypes.util
 import os
+import struct
 import threading
 
 from . import _bindings
@@ -24,22 +25,21 @@ def library_file_name():
     return "kelvra.dll" if os.name == "nt" else "libkelvra.so.0"
 
 
-def _system_names():
-    names = [library_file_name()]
-    found = ctypes.util.find_library("kelvra")
-    if found and found not in names:
-        names.append(found)
-    return names
-
-
 def candidates(environ=None, package_dir=PACKAGE_DIR):
-    """The places tried, in order. A set KELVRA_LIBRARY is the only one."""
+    """Yields the places tried, in order. A set KELVRA_LIBRARY is the only one."""
     environ = os.environ if environ is None else environ
     chosen = environ.get(LIBRARY_VARIABLE)
     if chosen:
-        return [chosen]
+        yield chosen
+        return
     bundled = os.path.join(package_dir, library_file_name())
-    return ([bundled] if os.path.isfile(bundled) else []) + _system_names()
+    if os.path.isfile(bundled):
+        yield bundled
+    yield library_file_name()
+    # Slow (it may run ldconfig or search PATH), so asked only when the rest failed.
+    found = ctypes.util.find_library("kelvra")
+    if found and found != library_file_name():
+        yield found
 
 
 def _open(name):
@@ -59,14 +59,17 @@ def library():
             for name in candidates():
                 try:
                     handle = _open(name)
-                except OSError as error:
+                    _bindings.declare(handle)
+                except (OSError, AttributeError) as error:
+                    # AttributeError: a library of that name without all ten functions.
                     tried.append(f"{name}: {error}")
                     continue
-                _bindings.declare(handle)
                 _loaded, _loaded_from = handle, name
                 break
             else:
                 hint = "" if os.environ.get(LIBRARY_VARIABLE) else f" (set {LIBRARY_VARIABLE} to its path)"
+                if os.name == "nt":
+                    hint += f"; this Python is {8 * struct.calcsize('P')}-bit and loads a DLL of the same width"
                 raise OSError("cannot load the kelvra library" + hint + "; tried " + "; ".join(tried))
         return _loaded
 

@@ -30,13 +30,12 @@ def play(sound, rate=None, loop=False, wait=False):
     if wait and loop:
         raise ValueError("a looping sound has no end to wait for")
     mode = 0 if loop else 1
-    lib = library()
     if _arguments.is_path(sound):
         if rate is not None:
             raise ValueError("rate applies to arrays; a file carries its own")
         raw = _arguments.encode_path(sound)
         length = _file_length(sound) if wait else 0.0
-        status = lib.Playfile(raw, mode)
+        status = library().Playfile(raw, mode)
         if status == 0:
             raise KelvraError("Playfile", status, os.fsdecode(sound))
     else:
@@ -44,6 +43,7 @@ def play(sound, rate=None, loop=False, wait=False):
             raise ValueError("rate is required to play an array")
         rate = _arguments.positive_rate(rate)
         left, right = _arguments.split_channels(sound)
+        lib = library()
         if right is None:
             status = lib.playmono(mode, rate, len(left), left)
         else:

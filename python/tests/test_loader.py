@@ -37,11 +37,11 @@ def package_copy(tmp_path):
 
 def test_candidates_in_order(tmp_path):
     bundled = tmp_path / _loader.library_file_name()
-    assert _loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path)) == ["/chosen/lib.so"]
-    assert _loader.candidates({}, str(tmp_path))[0] == _loader.library_file_name()
+    assert list(_loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path))) == ["/chosen/lib.so"]
+    assert list(_loader.candidates({}, str(tmp_path)))[0] == _loader.library_file_name()
     bundled.write_bytes(b"")
-    assert _loader.candidates({}, str(tmp_path))[:2] == [str(bundled), _loader.library_file_name()]
-    assert _loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path)) == ["/chosen/lib.so"]
+    assert list(_loader.candidates({}, str(tmp_path)))[:2] == [str(bundled), _loader.library_file_name()]
+    assert list(_loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path))) == ["/chosen/lib.so"]
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/maps")
@@ -61,13 +61,13 @@ def test_the_system_library_comes_last(package_copy):
     assert found.stdout.split() == [str(BUILT_LIBRARY.resolve())]
 
 
-def test_a_variable_that_names_no_library_is_final(package_copy):
+@pytest.mark.parametrize("chosen", ["/no/such/libkelvra.so.0", "libasound.so.2"])  # absent; not kelvra
+def test_a_variable_that_names_no_kelvra_library_is_final(package_copy, chosen):
     code = "import kelvra\ntry:\n    kelvra.sine(8000, 4, 1.0, 1.0)\nexcept OSError as e:\n    print(e)\n"
-    result = run_python(code, package_copy, {"KELVRA_LIBRARY": "/no/such/libkelvra.so.0",
-                                             "LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)})
+    result = run_python(code, package_copy, {"KELVRA_LIBRARY": chosen, "LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)})
     assert result.returncode == 0, result.stderr
-    assert "/no/such/libkelvra.so.0" in result.stdout
     assert "cannot load the kelvra library" in result.stdout
+    assert chosen in result.stdout
 
 
 def _argument_kind(declaration):

@@ -60,6 +60,41 @@ def test_arrays_play_what_they_hold(tmp_path, fresh_temp_folder, alsa_device):
     assert np.array_equal(frames[:400, 1], right)
 
 
+def _size(path):
+    return path.stat().st_size if path.exists() else 0
+
+
+def _wait_for_size(path, size, seconds=5.0):
+    deadline = time.monotonic() + seconds
+    while _size(path) < size and time.monotonic() < deadline:
+        time.sleep(0.005)
+
+
+@pytest.mark.parametrize("as_path", [True, False])
+def test_once_plays_one_pass_and_loop_repeats_until_stopped(tmp_path, fresh_temp_folder, alsa_device, as_path):
+    played = tmp_path / "played.raw"
+    alsa_device(file_device(played, tmp_path / "nothing.raw"))
+    tone = kelvra.sine(RATE, 500, 440.0, 8000.0)
+    kelvra.write(tmp_path / "tone.wav", tone, RATE)
+    sound, rate = (tmp_path / "tone.wav", None) if as_path else (tone, RATE)
+    one_pass = 2 * len(tone)
+
+    kelvra.play(sound, rate)
+    _wait_for_size(played, one_pass)
+    time.sleep(0.1)
+    assert _size(played) == one_pass
+    kelvra.stop()
+
+    played.unlink()
+    kelvra.play(sound, rate, loop=True)
+    _wait_for_size(played, 3 * one_pass)
+    kelvra.stop()
+    stopped_at = _size(played)
+    assert stopped_at >= 3 * one_pass
+    time.sleep(0.1)
+    assert _size(played) == stopped_at
+
+
 def test_wait_lasts_the_sound(tone_file):
     start = time.monotonic()
     kelvra.play(tone_file, wait=True)
