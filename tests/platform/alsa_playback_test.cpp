@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
+#include "file_device_output.h"
 #include "kelvra.h"
 #include "support/alsa_home.h"
 #include "wavfile/wav_builder.h"
@@ -34,9 +34,7 @@ class AlsaPlayback : public ::testing::Test {
 protected:
     // What reached the device once `expected_bytes` arrived, or after a bound.
     std::vector<uint8_t> played(std::size_t expected_bytes) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (read_bytes(output).size() < expected_bytes && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_for_output(output, expected_bytes);
         stopplay();
         return read_bytes(output);
     }
@@ -108,24 +106,19 @@ TEST_F(AlsaPlayback, AHeaderOnlyFileIsAcceptedAndLoopsSilently) {
 }
 
 TEST_F(AlsaPlayback, StopplayFromAnotherThreadEndsALoop) {
-    // The file device keeps no time, so a loop writes until it is stopped.
-    const auto size = [this] {
-        std::error_code missing;
-        const auto bytes = std::filesystem::file_size(output, missing);
-        return missing ? std::uintmax_t{0} : bytes;
-    };
     const std::uintmax_t three_passes = 3 * ramp.size() * 2;
     ASSERT_EQ(playmono(0, 8000, static_cast<int32_t>(ramp.size()), ramp.data()), -1);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (size() < three_passes && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for_output(output, three_passes);
     int32_t stopped = 0;
     std::thread([&] { stopped = stopplay(); }).join();
     EXPECT_NE(stopped, 0);
-    const std::uintmax_t after_stop = size();
+    const std::uintmax_t after_stop = output_size(output);
     EXPECT_GE(after_stop, three_passes) << "the loop did not repeat";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(size(), after_stop) << "the loop went on after the stop";
+    EXPECT_EQ(output_size(output), after_stop) << "the loop went on after the stop";
+    // The player is free for the next sound.
+    ASSERT_EQ(playmono(1, 8000, static_cast<int32_t>(ramp.size()), ramp.data()), 1);
+    EXPECT_EQ(raw_samples(played(ramp.size() * 2)), ramp);
 }
 
 TEST_F(AlsaPlayback, StopplayWhenNothingPlaysIsAccepted) { EXPECT_NE(stopplay(), 0); }
