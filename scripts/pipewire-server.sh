@@ -14,7 +14,8 @@
 # (pipewire, the default) or the PulseAudio plugin talking to pipewire-pulse.
 # Either way it takes the place of any ~/.asoundrc. For clients it exports
 # PULSE_SERVER, PIPEWIRE_RUNTIME_DIR, PIPEWIRE_REMOTE and ALSA_CONFIG_PATH, and
-# leaves HOME alone. The sinks: kelvra_out is the default sink (listen to
+# leaves HOME alone: a client that sets a HOME and XDG_RUNTIME_DIR of its own
+# (as the real-sound tests do) still reaches this server. The sinks: kelvra_out is the default sink (listen to
 # kelvra_out.monitor), and whatever is played into kelvra_in is the default
 # source, kelvra_in.monitor.
 #
