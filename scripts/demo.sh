@@ -4,7 +4,7 @@
 # (out/demo/python/kinds.png, copied to docs/signals.png for the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-packages.sh build-essential cmake pkg-config libasound2-dev
+bash scripts/ensure-packages.sh build-essential cmake pkg-config libasound2-dev libsndfile1-dev
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DKELVRA_BUILD_TESTS=OFF >/dev/null
 cmake --build build/demo -j"$(nproc)" --target kelvra kelvra_demo
 # In a folder of its own: file capture leaves its working "temp.wav" in the current directory.

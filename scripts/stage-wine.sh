@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/ensure-packages.sh build-essential cmake pkg-config libasound2-dev g++-mingw-w64-i686 \
+bash scripts/ensure-packages.sh build-essential cmake pkg-config libasound2-dev libsndfile1-dev g++-mingw-w64-i686 \
   googletest wine wine32:i386 pulseaudio pulseaudio-utils sox
 
 jobs=$(nproc)

@@ -86,11 +86,24 @@ TEST_F(AlsaPlayback, PlaysteroSendsLeftAndRightInterleaved) {
 }
 
 TEST_F(AlsaPlayback, RefusesWhatIsNoPlayableWav) {
-    const std::string not_wav = folder / "notes.txt", odd = folder / "float.wav";
-    write_bytes(not_wav, {'h', 'e', 'l', 'l', 'o'});
-    auto float_wav = wav_file(1, 32, 8000, std::vector<uint8_t>(64));
-    write_bytes(odd, float_wav);
-    for (const std::string& path : {folder / "missing.wav", not_wav, odd, folder.path()}) {
+    const std::vector<uint8_t> data(72);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"notes.txt", {'h', 'e', 'l', 'l', 'o'}},
+        {"nine-channels.wav", wav_file(9, 16, 8000, data)},
+        {"forty-bits.wav", wav_file(1, 40, 8000, data)},
+        {"mpeg.wav", WavBuilder::riff().chunk("fmt ", WavBuilder::fmt_payload(0x55, 1, 8000, 0)).chunk("data", data).with_riff_size()},
+        // Read by the fixed layout elsewhere, but a player needs the chunk that says where the samples are.
+        {"no-data-chunk.wav", WavBuilder::riff().chunk("fmt ", WavBuilder::fmt_payload(1, 1, 8000, 16)).chunk("junk", data).with_riff_size()},
+    };
+    std::vector<std::string> paths = {folder / "missing.wav", folder.path()};
+    for (const auto& f : files) {
+        paths.push_back(folder / f.name);
+        write_bytes(paths.back(), f.bytes);
+    }
+    for (const std::string& path : paths) {
         EXPECT_EQ(Playfile(path.c_str(), 1), 0) << path;
         EXPECT_EQ(Playfile(path.c_str(), 0), 0) << path;
     }

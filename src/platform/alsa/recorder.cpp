@@ -14,11 +14,10 @@ constexpr uint64_t max_take_bytes = UINT32_MAX - 36;
 std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
     std::FILE* file = std::fopen(format_file, "rb");
     if (!file) return nullptr;
-    WavSamples samples;
-    const bool readable = locate_samples(file, &samples);
+    PcmFormat f;
+    const bool readable = read_recording_format(file, &f);
     std::fclose(file);
     if (!readable) return nullptr;
-    const PcmFormat& f = samples.format;
     snd_pcm_t* pcm = open_default(SND_PCM_STREAM_CAPTURE, f.bits, f.channels, f.rate);
     if (!pcm) return nullptr;
     return std::make_unique<Recorder>(pcm, f);

@@ -1,5 +1,8 @@
 // The sound player: one current sound for the whole process, streamed from
 // its WAV file to ALSA's "default" playback device by a background thread.
+// Samples go to the device as the file stores them, whatever their width or
+// encoding, and ALSA converts what the hardware lacks; compressed encodings,
+// and any the device refuses, are decoded to 16-bit samples on the way.
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -9,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "device.h"
 #include "../platform.h"
+#include "device.h"
+#include "sample_source.h"
 #include "wav_file_format.h"
 
 namespace kelvra::platform {
@@ -20,8 +24,8 @@ constexpr std::size_t block_frames = 1024;
 
 class Playback {
 public:
-    Playback(std::FILE* file, const WavSamples& samples, snd_pcm_t* pcm, bool loop)
-        : file_(file), samples_(samples), pcm_(pcm), loop_(loop), thread_([this] { run(); }) {}
+    Playback(std::FILE* file, std::unique_ptr<SampleSource> source, snd_pcm_t* pcm, bool loop)
+        : file_(file), source_(std::move(source)), pcm_(pcm), loop_(loop), thread_([this] { run(); }) {}
 
     // Stops the sound and waits for the thread, which releases the device.
     ~Playback() {
@@ -51,37 +55,39 @@ private:
             } else if (written < 0) {
                 if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return false;
             } else {
-                bytes += static_cast<std::size_t>(written) * samples_.format.frame_bytes();
+                bytes += static_cast<std::size_t>(written) * source_->frame_bytes();
                 frames -= static_cast<snd_pcm_uframes_t>(written);
             }
         }
         return true;
     }
 
-    // One pass over the samples; false when the sound ended early.
+    // One pass over the samples; false when the sound ended early: stopped,
+    // the device failed, or a pass that should hold frames found none.
     bool play_once(std::vector<uint8_t>& block) {
-        const uint32_t frame_bytes = samples_.format.frame_bytes();
-        if (std::fseek(file_, static_cast<long>(samples_.data_offset), SEEK_SET) != 0) return false;
-        uint64_t left = samples_.data_bytes;
-        while (left > 0) {
-            const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(block.size(), left));
-            const std::size_t got = std::fread(block.data(), 1, want, file_) / frame_bytes;
-            if (got == 0 || !write_frames(block.data(), got)) return false;
-            left -= got * frame_bytes;
+        if (!source_->rewind()) return false;
+        bool any = false;
+        while (std::size_t got = source_->read(block.data(), block_frames)) {
+            if (!write_frames(block.data(), got)) return false;
+            any = true;
         }
-        return true;
+        return any;
     }
 
     void run() {
-        std::vector<uint8_t> block(block_frames * samples_.format.frame_bytes());
-        bool playing = play_once(block);
-        if (loop_ && samples_.data_bytes == 0) {
-            // Nothing to repeat: the silent loop lasts until it is stopped or replaced.
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_; });
-            playing = false;
+        std::vector<uint8_t> block(block_frames * source_->frame_bytes());
+        bool playing = true;
+        if (source_->empty()) {
+            if (loop_) {
+                // Nothing to repeat: the silent loop lasts until it is stopped or replaced.
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_; });
+                playing = false;
+            }
+        } else {
+            playing = play_once(block);
+            while (playing && loop_) playing = play_once(block);
         }
-        while (playing && loop_) playing = play_once(block);
         if (playing) {
             // Let the device play out what it holds; blocking, bounded by its short buffer.
             snd_pcm_nonblock(pcm_, 0);
@@ -90,11 +96,12 @@ private:
             snd_pcm_drop(pcm_);
         }
         snd_pcm_close(pcm_);
+        source_.reset();
         std::fclose(file_);
     }
 
     std::FILE* const file_;
-    const WavSamples samples_;
+    std::unique_ptr<SampleSource> source_;
     snd_pcm_t* const pcm_;
     const bool loop_;
     std::mutex mutex_;
@@ -115,22 +122,44 @@ Player& player() {
     return the_player;
 }
 
+// The device opened for the file's samples and the source that feeds it; the
+// source is null when neither the samples as stored nor decoded can be played.
+struct Route {
+    snd_pcm_t* pcm = nullptr;
+    std::unique_ptr<SampleSource> source;
+};
+
+Route route(std::FILE* file, const WavSamples& samples) {
+    Route r;
+    if (samples.stored_playable) {
+        r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, samples.device_format, samples.channels, samples.rate);
+        if (r.pcm) r.source = stored_samples(file, samples);
+    }
+    if (!r.source) {
+        if (r.pcm) snd_pcm_close(r.pcm);
+        r.pcm = nullptr;
+        r.source = decoded_samples(file, samples);
+        if (r.source) r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, SND_PCM_FORMAT_S16, samples.channels, samples.rate);
+        if (!r.pcm) r.source.reset();
+    }
+    return r;
+}
+
 std::unique_ptr<Playback> start(const char* path, bool loop) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return nullptr;
     WavSamples samples;
-    snd_pcm_t* pcm = nullptr;
-    if (locate_samples(file, &samples))
-        pcm = alsa::open_default(SND_PCM_STREAM_PLAYBACK, samples.format.bits, samples.format.channels,
-                                 samples.format.rate);
-    if (!pcm) {
+    Route r;
+    if (locate_samples(file, &samples)) r = route(file, samples);
+    if (!r.source) {
         std::fclose(file);
         return nullptr;
     }
     try {
-        return std::make_unique<Playback>(file, samples, pcm, loop);
+        return std::make_unique<Playback>(file, std::move(r.source), r.pcm, loop);
     } catch (...) {
-        snd_pcm_close(pcm);
+        r.source.reset();
+        snd_pcm_close(r.pcm);
         std::fclose(file);
         return nullptr;
     }
