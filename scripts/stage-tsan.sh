@@ -9,4 +9,4 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKELVRA_SANITIZE=thread -DKEL
 cmake --build build/tsan -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j"$(nproc)" --no-tests=error \
-  -R '^(BufferPlayback|SoundOutput|BufferCapture|FileCapture|Alsa|NoDevice|PlaybackLoad|Unload|RealSound|CommandInterpreter|PrivateFiles)\.'
+  -R '^([A-Za-z]+/)?(BufferPlayback|SoundOutput|BufferCapture|FileCapture|Alsa|NoDevice|PlaybackLoad|Unload|RealSound|CommandInterpreter|PrivateFiles|PlayingCorpus|PlayingCorpusFiles|Streaming)\.'
