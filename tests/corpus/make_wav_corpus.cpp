@@ -95,8 +95,9 @@ bool run_python_wave(const Entry& e, const std::string& path) {
                 std::to_string(e.rate), std::to_string(frames)});
 }
 
-// The tiny libsndfile writer: a pseudo-random stream across the 32-bit range,
-// which libsndfile scales to the encoding.
+// The tiny libsndfile writer: a pseudo-random stream of full-scale values,
+// which libsndfile scales to the encoding. Floating-point files also get
+// values beyond full scale, as mixes often hold.
 bool write_with_sndfile(const Entry& e, const std::string& path) {
     SF_INFO info{};
     info.channels = e.channels;
@@ -107,13 +108,20 @@ bool write_with_sndfile(const Entry& e, const std::string& path) {
         std::fprintf(stderr, "make_wav_corpus: libsndfile cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    std::vector<int> samples(static_cast<std::size_t>(frames * e.channels));
+    std::vector<double> samples(static_cast<std::size_t>(frames * e.channels));
     uint32_t state = 99;
-    for (int& s : samples) {
+    for (double& s : samples) {
         state = state * 1664525u + 1013904223u;
-        s = static_cast<int>(state);
+        s = static_cast<int32_t>(state) / 2147483648.0;
     }
-    const bool written = sf_writef_int(out, samples.data(), frames) == frames;
+    const int subtype = e.sndfile_format & SF_FORMAT_SUBMASK;
+    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
+        samples[0] = 1.5;
+        samples[1] = -2.0;
+        samples[2] = 1.0;
+        samples[3] = -1.0;
+    }
+    const bool written = sf_writef_double(out, samples.data(), frames) == frames;
     return sf_close(out) == 0 && written;
 }
 

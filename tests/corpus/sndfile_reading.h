@@ -10,23 +10,35 @@
 
 namespace kelvra::test {
 
+// Every frame libsndfile decodes, interleaved: as 16-bit integers, and as
+// doubles, which hold floating-point samples unscaled where the integers
+// cannot (libsndfile converts those to integers without scaling them).
 struct SndfileReading {
     bool opened = false;
     SF_INFO info{};
-    std::vector<int16_t> samples;  // interleaved, every frame libsndfile decodes
+    std::vector<int16_t> samples;
+    std::vector<double> values;
     int subtype() const { return info.format & SF_FORMAT_SUBMASK; }
+    bool floating_point() const { return subtype() == SF_FORMAT_FLOAT || subtype() == SF_FORMAT_DOUBLE; }
 };
+
+// Opened twice: some encodings (GSM 6.10) cannot seek back to the start.
+template <typename Sample, typename Read>
+bool read_all(const std::string& path, SF_INFO info, std::vector<Sample>* out, Read read, SF_INFO* opened) {
+    SNDFILE* in = sf_open(path.c_str(), SFM_READ, &info);
+    if (!in) return false;
+    out->resize(static_cast<std::size_t>(info.frames * info.channels));
+    const sf_count_t got = read(in, out->data(), info.frames);
+    out->resize(static_cast<std::size_t>(got * info.channels));
+    sf_close(in);
+    *opened = info;
+    return true;
+}
 
 inline SndfileReading read_with_sndfile(const std::string& path, SF_INFO info = {}) {
     SndfileReading r;
-    SNDFILE* in = sf_open(path.c_str(), SFM_READ, &info);
-    if (!in) return r;
-    r.opened = true;
-    r.info = info;
-    r.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t got = sf_readf_short(in, r.samples.data(), info.frames);
-    r.samples.resize(static_cast<std::size_t>(got * info.channels));
-    sf_close(in);
+    r.opened = read_all(path, info, &r.samples, sf_readf_short, &r.info) &&
+               read_all(path, info, &r.values, sf_readf_double, &r.info);
     return r;
 }
 

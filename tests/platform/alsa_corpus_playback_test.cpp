@@ -68,6 +68,18 @@ DeviceFormat as_played(int file_subtype) {
     }
 }
 
+// What a 16-bit device receives of a file: libsndfile's 16-bit reading, and
+// for floating-point samples the conversion ALSA applies (scaled to 32 bits,
+// truncated, the top 16 kept, full scale clipped), which libsndfile's
+// integer reading does not scale.
+std::vector<int16_t> sixteen_bits_of(const SndfileReading& file) {
+    if (!file.floating_point()) return file.samples;
+    std::vector<int16_t> out;
+    for (double x : file.values)
+        out.push_back(x >= 1 ? INT16_MAX : x <= -1 ? INT16_MIN : int16_t(int32_t(x * 2147483648.0) >> 16));
+    return out;
+}
+
 class PlayingCorpus : public ::testing::TestWithParam<Entry> {
 protected:
     // Plays the file with `mode` until `bytes` have reached the device, or a bound, then stops.
@@ -104,7 +116,11 @@ protected:
         ASSERT_EQ(once.data.size(), pass);
         const SndfileReading heard = read_raw_with_sndfile(once.data, format.subtype, e.channels, e.rate);
         ASSERT_TRUE(heard.opened);
-        EXPECT_EQ(heard.samples, file.samples) << "the device received other samples than the file holds";
+        if (sixteen_bit_device) {
+            EXPECT_EQ(heard.samples, sixteen_bits_of(file)) << "the device received other samples than the file holds";
+        } else {
+            EXPECT_EQ(heard.values, file.values) << "the device received other samples than the file holds";
+        }
 
         const Played looped = play(0, 2 * pass, &accepted);
         ASSERT_EQ(accepted, 1);

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -15,6 +17,22 @@ namespace {
 // Frames decoded at a time; the player asks for no more than its own block.
 constexpr std::size_t decode_block_frames = 1024;
 
+// libsndfile hands out floating-point samples unscaled when asked for
+// integers, so they are read as doubles and scaled here, the way ALSA's own
+// conversion scales them: to 32 bits, truncated, then the top 16, with
+// everything beyond full scale clipped.
+int16_t from_floating_point(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 1.0) return INT16_MAX;
+    if (x <= -1.0) return INT16_MIN;
+    return static_cast<int16_t>(static_cast<int32_t>(x * 2147483648.0) >> 16);
+}
+
+bool is_floating_point(const SF_INFO& info) {
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
 // libsndfile reads through the descriptor from where it stands: the start.
 // The stream is not read again, so its buffer does not matter.
 SNDFILE* open_decoder(int fd, SF_INFO* info) {
@@ -24,8 +42,10 @@ SNDFILE* open_decoder(int fd, SF_INFO* info) {
 
 class DecodedSamples : public SampleSource {
 public:
-    DecodedSamples(int fd, SNDFILE* sound, const SF_INFO& info, std::vector<int16_t> buffer)
-        : fd_(fd), sound_(sound), info_(info), buffer_(std::move(buffer)) {}
+    DecodedSamples(int fd, SNDFILE* sound, const SF_INFO& info, std::size_t block_frames)
+        : fd_(fd), sound_(sound), info_(info), floating_(is_floating_point(info)),
+          samples_(block_frames * static_cast<std::size_t>(info.channels)),
+          doubles_(floating_ ? samples_.size() : 0) {}
     ~DecodedSamples() override {
         if (sound_) sf_close(sound_);
     }
@@ -52,10 +72,17 @@ public:
     std::size_t read(uint8_t* block, std::size_t frames) override {
         if (!sound_) return 0;
         const std::size_t channels = static_cast<std::size_t>(info_.channels);
-        if (frames * channels > buffer_.size()) frames = buffer_.size() / channels;
-        const sf_count_t got = sf_readf_short(sound_, buffer_.data(), static_cast<sf_count_t>(frames));
+        frames = std::min(frames, samples_.size() / channels);
+        sf_count_t got = 0;
+        if (floating_) {
+            got = sf_readf_double(sound_, doubles_.data(), static_cast<sf_count_t>(frames));
+            for (sf_count_t i = 0; i < got * static_cast<sf_count_t>(channels); ++i)
+                samples_[static_cast<std::size_t>(i)] = from_floating_point(doubles_[static_cast<std::size_t>(i)]);
+        } else {
+            got = sf_readf_short(sound_, samples_.data(), static_cast<sf_count_t>(frames));
+        }
         if (got <= 0) return 0;
-        std::memcpy(block, buffer_.data(), static_cast<std::size_t>(got) * frame_bytes());
+        std::memcpy(block, samples_.data(), static_cast<std::size_t>(got) * frame_bytes());
         return static_cast<std::size_t>(got);
     }
 
@@ -63,7 +90,9 @@ private:
     const int fd_;
     SNDFILE* sound_;
     const SF_INFO info_;
-    std::vector<int16_t> buffer_;
+    const bool floating_;
+    std::vector<int16_t> samples_;
+    std::vector<double> doubles_;  // floating-point samples before scaling
     bool fresh_ = true;
 };
 
@@ -79,8 +108,7 @@ std::unique_ptr<SampleSource> decoded_samples(std::FILE* file, const WavSamples&
         return nullptr;
     }
     try {
-        std::vector<int16_t> buffer(decode_block_frames * static_cast<std::size_t>(info.channels));
-        return std::make_unique<DecodedSamples>(fd, sound, info, std::move(buffer));
+        return std::make_unique<DecodedSamples>(fd, sound, info, decode_block_frames);
     } catch (...) {
         sf_close(sound);
         return nullptr;
