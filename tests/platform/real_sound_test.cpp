@@ -6,7 +6,7 @@
 //   KELVRA_TEST_INPUT_SINK     the sink whose monitor is the default source
 // Without them the tests skip, unless KELVRA_TEST_REQUIRE_REAL_SOUND is set.
 #include <gtest/gtest.h>
-
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -293,5 +293,52 @@ TEST_F(RealSound, RecordflieSavesTheToneOfTheDefaultSource) {
     expect_near_hz(frequency(middle, 22050), 1000, "Recordflie at 22050");
     EXPECT_EQ(read_bytes(folder / "temp.wav").size(), 44u);
 }
+
+// Encodings beyond 16-bit PCM, written by libsndfile: as stored, converted by
+// the server, or decoded first when the device refuses them.
+struct Encoding {
+    const char* name;
+    int format, channels, rate;
+    double hz;
+};
+void PrintTo(const Encoding& e, std::ostream* os) { *os << e.name; }
+
+class RealSoundEncodings : public RealSound, public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(RealSoundEncodings, PlayfileSoundsAtTheFilesFrequency) {
+    const Encoding& e = GetParam();
+    const std::string path = folder / "encoded.wav";
+    SF_INFO info{};
+    info.samplerate = e.rate;
+    info.channels = e.channels;
+    info.format = e.format;
+    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+    std::vector<double> tone(static_cast<std::size_t>(e.rate * e.channels * 6 / 10));  // 0.6 s
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3 * std::sin(2 * M_PI * e.hz * double(i / e.channels) / e.rate);
+    sf_writef_double(out, tone.data(), static_cast<sf_count_t>(tone.size() / e.channels));
+    ASSERT_EQ(sf_close(out), 0);
+
+    MonitorRecording heard(monitor);
+    ASSERT_TRUE(heard.wait_until_flowing());
+    const std::size_t mark = heard.size();
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    std::this_thread::sleep_for(1800ms);
+    const auto s = heard.since(mark);
+    const auto w = windows(s, window, rate, loud);
+    const auto [first, last] = loud_span(w);
+    ASSERT_LT(first, w.size()) << "nothing was heard";
+    EXPECT_NEAR(seconds_loud(w), 0.6, 0.25);
+    expect_near_hz(frequency_of(s, w, first, last), e.hz, e.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealSoundEncodings,
+    ::testing::Values(Encoding{"Pcm24Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 523.25},
+                      Encoding{"Float64Mono", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 22050, 587.33},
+                      Encoding{"ImaAdpcmMono", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100, 659.25},
+                      Encoding{"SixChannelPcm16", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 6, 48000, 698.46}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
