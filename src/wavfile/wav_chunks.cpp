@@ -7,15 +7,6 @@
 #include "wav_header.h"
 
 namespace kelvra::wav {
-namespace {
-
-constexpr uint32_t size_in_ds64 = 0xFFFFFFFFu;
-constexpr std::size_t ds64_data_size_offset = 8;
-constexpr std::size_t ds64_least_size = 16;  // the RIFF and data sizes
-
-uint64_t get_u64le(const uint8_t* p) { return get_u32le(p) | uint64_t(get_u32le(p + 4)) << 32; }
-
-}  // namespace
 
 Form read_form(const uint8_t* first_bytes) {
     if (std::memcmp(first_bytes + offset::wave, "WAVE", 4) != 0) return Form::none;
@@ -28,6 +19,14 @@ bool seek_to(std::FILE* file, uint64_t position) {
     return position <= static_cast<uint64_t>(LONG_MAX) &&
            std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
 }
+
+namespace {
+
+constexpr uint32_t size_in_ds64 = 0xFFFFFFFFu;
+constexpr std::size_t ds64_data_size_offset = 8;
+constexpr std::size_t ds64_least_size = 16;  // the RIFF and data sizes
+
+uint64_t get_u64le(const uint8_t* p) { return get_u32le(p) | uint64_t(get_u32le(p + 4)) << 32; }
 
 Chunks walk_chunks(std::FILE* file, Form form) {
     Chunks found;
@@ -65,15 +64,13 @@ Chunks walk_chunks(std::FILE* file, Form form) {
     return found;
 }
 
+}  // namespace
+
 Located locate(std::FILE* file, const uint8_t* first_bytes) {
     Located located;
     located.form = read_form(first_bytes);
     if (located.form != Form::none) located.chunks = walk_chunks(file, located.form);
     return located;
-}
-
-bool is_pcm_format(const uint8_t* fmt, std::size_t fmt_size) {
-    return read_format(fmt, fmt_size).tag == tag::pcm;
 }
 
 }  // namespace kelvra::wav

@@ -25,14 +25,12 @@ struct Chunks {
     uint64_t data_size = 0;                 // as declared, by the chunk or by "ds64"
 };
 
-// Walks the chunks after "WAVE", from byte 12, to the first "fmt " of at least
-// 16 bytes and the first "data". Odd sizes are padded to even; positions are
-// 64-bit, so no declared size can wrap them. In an RF64 file a data size of
-// 0xFFFFFFFF stands for the 64-bit one of the "ds64" chunk.
-Chunks walk_chunks(std::FILE* file, Form form = Form::riff);
-
 // A WAVE file's format and samples, found by its chunks: the form checked on
-// `first_bytes` (the file's first 12), the chunks walked in `file`.
+// `first_bytes` (the file's first 12), then the chunks after "WAVE" walked in
+// `file`, from byte 12, to the first "fmt " of at least 16 bytes and the
+// first "data". Odd sizes are padded to even; positions are 64-bit, so no
+// declared size can wrap them. In an RF64 file a data size of 0xFFFFFFFF
+// stands for the 64-bit one of the "ds64" chunk.
 struct Located {
     Form form = Form::none;
     Chunks chunks;
@@ -43,8 +41,5 @@ Located locate(std::FILE* file, const uint8_t* first_bytes);
 
 // Positions `file` at `position`; false when that cannot be done.
 bool seek_to(std::FILE* file, uint64_t position);
-
-// Whether a format payload describes integer PCM, plainly or as an extensible format.
-bool is_pcm_format(const uint8_t* fmt, std::size_t fmt_size);
 
 }  // namespace kelvra::wav
