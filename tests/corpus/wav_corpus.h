@@ -137,6 +137,7 @@ inline const std::vector<Entry>& entries() {
         not_pcm(sndfile("sndfile-ima-adpcm-stereo", 2, 44100, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM)),
         not_pcm(sndfile("sndfile-ms-adpcm-mono", 1, 16000, SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM)),
         not_pcm(sndfile("sndfile-gsm610-mono", 1, 8000, SF_FORMAT_WAV | SF_FORMAT_GSM610)),
+        not_pcm(sndfile("sndfile-g721-mono", 1, 8000, SF_FORMAT_WAV | SF_FORMAT_G721_32)),
         not_riff(sndfile("sndfile-w64-s16-stereo", 2, 44100, SF_FORMAT_W64 | SF_FORMAT_PCM_16)),
         bytes("bytes-12bit-mono", 1, 8000, built::twelve_bit_mono),
         bytes("bytes-20bit-stereo", 2, 48000, built::twenty_bit_stereo),

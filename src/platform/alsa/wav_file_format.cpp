@@ -43,10 +43,6 @@ snd_pcm_format_t stored_format(const wav::Format& f, unsigned* sample_bytes) {
     }
 }
 
-bool is_compressed(uint16_t tag) {
-    return tag == wav::tag::ima_adpcm || tag == wav::tag::ms_adpcm || tag == wav::tag::gsm610;
-}
-
 }  // namespace
 
 bool locate_samples(std::FILE* file, WavSamples* samples) {
@@ -59,7 +55,6 @@ bool locate_samples(std::FILE* file, WavSamples* samples) {
     unsigned sample_bytes = 0;
     samples->device_format = stored_format(f, &sample_bytes);
     samples->stored_playable = samples->device_format != SND_PCM_FORMAT_UNKNOWN;
-    if (!samples->stored_playable && !is_compressed(f.tag)) return false;
     samples->channels = static_cast<uint16_t>(f.channels);
     samples->rate = f.rate;
     samples->bits = static_cast<uint16_t>(f.bits);

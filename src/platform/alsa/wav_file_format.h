@@ -26,8 +26,9 @@ struct WavSamples {
     uint16_t channels = 0;
     uint32_t rate = 0;
     uint16_t bits = 0;  // per sample, as declared
-    // What the device is given as the file stores it: PCM of any width, float,
-    // A-law or mu-law. Compressed encodings need a decoder and have none.
+    // What the device is given as the file stores it: PCM of up to 32 bits,
+    // float, A-law or mu-law. Any other encoding (ADPCM, GSM 6.10, ...) needs
+    // a decoder and has none.
     bool stored_playable = false;
     snd_pcm_format_t device_format = SND_PCM_FORMAT_UNKNOWN;
     uint32_t frame_bytes = 0;  // for a stored playable encoding
@@ -37,7 +38,8 @@ struct WavSamples {
 
 // Reads the form and chunk list of `file` up to the first "fmt " and "data"
 // chunks. False when the file is not a RIFF or RF64 WAVE file with both, of
-// one to eight channels, in an encoding the player plays or decodes.
+// one to eight channels at a rate above 0; whether a decoder reads an
+// encoding not stored playable is the decoder's to say.
 bool locate_samples(std::FILE* file, WavSamples* samples);
 
 // The recording format a WAV file describes; false when it has none the layer records.
