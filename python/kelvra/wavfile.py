@@ -27,8 +27,8 @@ def read(path):
     `samples` is an int16 array of shape (frames,) for a mono file and
     (frames, 2) for a stereo one. 8-bit samples are centred on zero but keep
     their scale (-128..127). A file with more than two channels gives its
-    first channel, shape (frames,). Sample sizes other than 8 and 16 bits are
-    not decoded: their frames read as zeros.
+    first channel, shape (frames,). Samples wider than 16 bits keep their top
+    16 bits; float and compressed files raise KelvraError.
 
     Raises KelvraError (status -1) when the file cannot be opened or is not
     PCM WAV.
