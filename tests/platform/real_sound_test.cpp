@@ -166,6 +166,13 @@ protected:
         return {first, last};
     }
 
+    // An idle sink may be in the middle of a long block when a player starts;
+    // a capture that flows says the sink has come round to the player's latency.
+    void settle_source() {
+        MonitorRecording source(input_sink + ".monitor");
+        ASSERT_TRUE(source.wait_until_flowing());
+    }
+
     static double ms_since(std::chrono::steady_clock::time_point t) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     }
@@ -283,6 +290,7 @@ TEST_F(RealSound, RecordingIsTheToneOfTheDefaultSourceFromItsFirstSample) {
     for (const int latency_ms : {20, default_latency}) {
         ToneIntoSource tone(input_sink, 1000, latency_ms);
         std::this_thread::sleep_for(700ms);
+        if (latency_ms != default_latency) settle_source();
         for (int call = 0; call < 5; ++call) {
             std::vector<int16_t> buffer(1536);
             const auto began = std::chrono::steady_clock::now();
@@ -309,6 +317,7 @@ TEST_F(RealSound, RecordflieSavesTheToneOfTheDefaultSourceForTheTimeItWaits) {
     for (const int latency_ms : {20, default_latency}) {
         ToneIntoSource tone(input_sink, 1000, latency_ms);
         std::this_thread::sleep_for(700ms);
+        if (latency_ms != default_latency) settle_source();
         const std::string target = folder / "take.wav";
         // What the server hands a client of its own that starts with the take.
         MonitorRecording reference(input_sink + ".monitor");
