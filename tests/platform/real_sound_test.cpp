@@ -299,7 +299,8 @@ TEST_F(RealSound, RecordingIsTheToneOfTheDefaultSourceFromItsFirstSample) {
             const std::size_t before = samples_before_tone(buffer);
             std::printf("recording, player latency %d ms: tone from sample %zu, returned after %.1f ms\n", latency_ms,
                         before, took);
-            EXPECT_EQ(before, 0u) << "player latency " << latency_ms << " call " << call;
+            EXPECT_EQ(before, 0u) << "player latency " << latency_ms << " call " << call << ", first samples "
+                                  << buffer[0] << " " << buffer[1] << " " << buffer[2] << " " << buffer[3];
             EXPECT_GT(rms(buffer.data(), buffer.size()), loud);
             // The designed wait is 46 ms. A sink far ahead may hold back the
             // source's first frames for up to its whole latency, on any client.
