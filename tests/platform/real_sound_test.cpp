@@ -282,7 +282,7 @@ constexpr int default_latency = 0;
 // The samples before the tone: a sample near a zero crossing may be quiet, two in a row are not.
 std::size_t samples_before_tone(const std::vector<int16_t>& s) {
     std::size_t i = 0;
-    while (i + 1 < s.size() && (std::abs(s[i]) < 300 || std::abs(s[i + 1]) < 300)) ++i;
+    while (i + 1 < s.size() && std::abs(s[i]) < 300 && std::abs(s[i + 1]) < 300) ++i;
     return i;
 }
 
