@@ -27,7 +27,7 @@ for route in ${1:-pipewire pulse}; do
   # One at a time: the tests share the server's sinks. The measured figures are shown.
   log="$work/$route/ctest.log"
   ctest --test-dir build/native --output-on-failure -L realsound --no-tests=error -V >"$log" 2>&1 || status=$?
-  grep -E "Hz|sounded|lasted|took|returned after|windows" "$log" | sed 's/^[0-9]*: //' || true
+  grep -E "Hz|sample|sounded|lasted|took|returned after|windows" "$log" | sed 's/^[0-9]*: //' || true
   [ "$status" -eq 0 ] || { cat "$log"; pipewire_server_logs "$work/$route/pipewire"; }
   tail -n 3 "$log"
   pipewire_server_stop

@@ -24,7 +24,7 @@ std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
 }
 
 Recorder::Recorder(snd_pcm_t* pcm, const PcmFormat& format)
-    : format_(format), stream_(pcm, format.frame_bytes(), silence_byte(format.bits)) {}
+    : format_(format), stream_(pcm, format.rate, format.frame_bytes(), silence_byte(format.bits)) {}
 
 uint64_t Recorder::bytes_for(uint64_t ms) const {
     const uint64_t frames = std::min<uint64_t>(ms, max_take_bytes) * format_.rate / 1000;
