@@ -22,7 +22,7 @@ def _open(lib, raw, shown, capacity, left, right):
 
 
 def read(path):
-    """Reads a PCM WAV file (8 or 16 bits) and returns ``(samples, rate)``.
+    """Reads a PCM WAV file and returns ``(samples, rate)``.
 
     `samples` is an int16 array of shape (frames,) for a mono file and
     (frames, 2) for a stereo one. 8-bit samples are centred on zero but keep
