@@ -1,7 +1,14 @@
 # kelvra.dll: the Windows backend, the module entry and the .def with ordinals.
 target_sources(kelvra PRIVATE src/platform/winmm/multimedia.cpp src/platform/win32/system.cpp
-  src/frame/dll_entry.cpp ${CMAKE_BINARY_DIR}/kelvra.def)
+  src/frame/dll_entry.cpp src/frame/dll_allocation.cpp ${CMAKE_BINARY_DIR}/kelvra.def)
 target_link_libraries(kelvra PRIVATE winmm)
+# No C++ exceptions in the DLL, so that none of the runtime that throws them
+# is linked in (see dll_allocation.cpp): nothing it sets up at load then
+# outlives an unload. Wrapping the throw entry without a wrapper to resolve
+# it makes the link fail should anything in the DLL come to throw.
+target_compile_options(kelvra_objects PRIVATE -fno-exceptions)
+target_compile_options(kelvra PRIVATE -fno-exceptions)
+target_link_options(kelvra PRIVATE -Wl,--wrap=__cxa_throw)
 set_target_properties(kelvra PROPERTIES PREFIX "" OUTPUT_NAME kelvra)
 # --kill-at keeps the stdcall @N suffixes out of the exported names; the
 # fixup lets the .def's plain names bind to the decorated definitions. The

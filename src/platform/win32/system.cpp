@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstring>
+
 #include "../system.h"
 
 namespace kelvra::platform {
@@ -14,12 +16,15 @@ uint64_t monotonic_ms() { return GetTickCount64(); }
 std::size_t max_path_length() { return MAX_PATH - 1; }
 
 // The user's temporary folder: per-user, unlike the root of a drive.
-bool private_file_path(const char* name, std::string* path) {
+bool private_file_path(const char* name, char* path, std::size_t size) {
     char folder[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) return false;
     if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    *path = std::string(folder, length) + name;
+    const std::size_t name_length = std::strlen(name);
+    if (length + name_length >= size) return false;
+    std::memcpy(path, folder, length);
+    std::memcpy(path + length, name, name_length + 1);
     return true;
 }
 
