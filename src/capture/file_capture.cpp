@@ -20,8 +20,10 @@ bool is_safe_save_path(const char* filename) {
            length < platform::path_capacity;
 }
 
+// Created like a private file: a link planted at the name in the current
+// directory is refused rather than written through.
 bool write_working_header(int32_t samplerate, int32_t samples) {
-    std::FILE* file = std::fopen(working_file, "wb");
+    std::FILE* file = platform::create_private_file(working_file);
     if (!file) return false;
     const auto header = wav::make_header(1, samplerate, 2u * static_cast<uint32_t>(samples));
     std::fwrite(header.data(), 1, header.size(), file);
