@@ -12,10 +12,11 @@ namespace {
 
 // The private folder's name inside the user's temporary folder, which is
 // shared by every program the user runs.
-constexpr char private_folder_name[] = "kelvra\\";
+constexpr char private_folder_name[] = "kelvra";
 
 // A folder that is itself a reparse point (a junction, a link to a folder)
-// would send the files somewhere else: it is refused, not entered.
+// would send the files somewhere else: it is refused, not entered. Named
+// without a trailing separator, which would have the link followed.
 bool is_plain_folder(const char* folder) {
     const DWORD attributes = GetFileAttributesA(folder);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -44,12 +45,14 @@ bool private_file_path(const char* name, char* path, std::size_t size) {
     if (temp_length == 0 || temp_length >= sizeof folder) return false;
     const std::size_t folder_length = temp_length + sizeof private_folder_name - 1;
     const std::size_t name_length = std::strlen(name);
-    if (folder_length >= sizeof folder || folder_length + name_length >= size) return false;
+    // The folder, a separator, the name and the NUL.
+    if (folder_length >= sizeof folder || folder_length + 1 + name_length >= size) return false;
     std::memcpy(folder + temp_length, private_folder_name, sizeof private_folder_name);
     if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     if (!is_plain_folder(folder)) return false;
     std::memcpy(path, folder, folder_length);
-    std::memcpy(path + folder_length, name, name_length + 1);
+    path[folder_length] = '\\';
+    std::memcpy(path + folder_length + 1, name, name_length + 1);
     return true;
 }
 
