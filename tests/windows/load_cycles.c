@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     int failed = 0;
     if (cycles < 1) return 2;
     query_system = (query_system_fn)(void (*)(void))GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
-    handle_list = malloc(handle_list_bytes);
+    /* Off the heaps, which are being counted. */
+    handle_list = VirtualAlloc(NULL, handle_list_bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!query_system || !handle_list) return 2;
     /* The DLL's system imports stay loaded throughout, so that only what
        kelvra.dll itself keeps is counted. */
