@@ -2,10 +2,11 @@
 # Cross-builds the 32-bit and the 64-bit kelvra.dll with mingw-w64 and tests
 # both under Wine: the module as a host binds it, the platform-independent
 # suites against the DLL, temporary files and links, 10,000 load/free
-# cycles, a host linked the Microsoft way against kelvra.lib, synthesis and
-# WAV output against the Linux build, and playback and capture through a
-# private PulseAudio server with null sinks. One 64-bit Wine prefix runs
-# both, the 32-bit programs through its WoW64 side.
+# cycles, a host linked the Microsoft way against kelvra.lib, the host
+# guide's C binding, synthesis and WAV output against the Linux build, and
+# playback and capture through a private PulseAudio server with null sinks.
+# One 64-bit Wine prefix runs both, the 32-bit programs through its WoW64
+# side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -124,6 +125,17 @@ msvc_link_check() {
   echo "msvc_host ($target, lld-link, kelvra.lib): all checks passed"
 }
 
+# guide_c_check 32|64: the host guide's C example, which binds all ten
+# functions with GetProcAddress, built for that bitness and run beside its DLL.
+guide_c_check() {
+  local arch=$1 triplet out=$work/guide$1
+  triplet=triplet_$arch
+  mkdir -p "$out"
+  "${!triplet}-gcc" -O2 -Wall -Wextra -Werror docs/hosts/load_kelvra.c -o "$out/load_kelvra.exe"
+  cp "build/win$arch/kelvra.dll" "$out/"
+  (cd "$out" && wine ./load_kelvra.exe)
+}
+
 for arch in "${arches[@]}"; do
   echo "--- $arch-bit kelvra.dll: tests under Wine"
   ctest --test-dir "build/win$arch-tests" --output-on-failure -E load_cycles
@@ -131,6 +143,8 @@ for arch in "${arches[@]}"; do
   wine "build/win$arch-tests/bin/load_cycles.exe" 10000
   echo "--- $arch-bit kelvra.dll: a host of the Microsoft toolchain"
   msvc_link_check "$arch"
+  echo "--- $arch-bit kelvra.dll: the host guide's C binding"
+  guide_c_check "$arch"
 done
 
 echo "--- synthesis and WAV files: Linux build against both DLLs"
