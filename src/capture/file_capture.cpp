@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "../platform/platform.h"
 #include "../platform/system.h"
@@ -16,12 +15,15 @@ constexpr unsigned reply_size = 80;
 // The path travels inside a quoted command argument: a quote in it would end
 // the argument and let the rest of the path speak as command text.
 bool is_safe_save_path(const char* filename) {
-    return std::strchr(filename, '"') == nullptr &&
-           std::strlen(filename) <= platform::max_path_length();
+    const std::size_t length = std::strlen(filename);
+    return std::strchr(filename, '"') == nullptr && length <= platform::max_path_length() &&
+           length < platform::path_capacity;
 }
 
+// Created like a private file: a link planted at the name in the current
+// directory is refused rather than written through.
 bool write_working_header(int32_t samplerate, int32_t samples) {
-    std::FILE* file = std::fopen(working_file, "wb");
+    std::FILE* file = platform::create_private_file(working_file);
     if (!file) return false;
     const auto header = wav::make_header(1, samplerate, 2u * static_cast<uint32_t>(samples));
     std::fwrite(header.data(), 1, header.size(), file);
@@ -55,8 +57,10 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     platform::send_command("record capture from 0 to 60000", reply, reply_size);
     platform::sleep_ms(file_wait_ms(rate, length));
     platform::send_command("stop capture", nullptr, 0);
-    const std::string save = std::string("save capture \"") + filename + "\"";
-    platform::send_command(save.c_str(), nullptr, 0);
+    // Fits: the path was measured against the buffer's room above.
+    char save[platform::path_capacity + 16];
+    std::snprintf(save, sizeof save, "save capture \"%s\"", filename);
+    platform::send_command(save, nullptr, 0);
     platform::send_command("close capture", nullptr, 0);
     return 1;
 }

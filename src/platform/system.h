@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace kelvra::platform {
 
@@ -19,11 +18,16 @@ uint64_t monotonic_ms();
 // The longest path the file services take, in bytes without the NUL.
 std::size_t max_path_length();
 
+// Room for any path max_path_length() allows on any of the systems, NUL
+// included: the size of the path buffers the library keeps on its stack.
+constexpr std::size_t path_capacity = 4096;
+
 // --- Private files ------------------------------------------------------------
 
-// Full path of `name` in a folder only this user can write, created if needed.
-// False when no such folder can be had.
-bool private_file_path(const char* name, std::string* path);
+// Full path of `name` in a folder only this user can write, created if needed,
+// written to `path`, which has room for `size` bytes. False when no such
+// folder can be had or the path does not fit.
+bool private_file_path(const char* name, char* path, std::size_t size);
 
 // Creates or truncates a file for writing in byte mode without following a
 // link at `path`. Null on failure.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/system.h"
 #include "support/temp_folder.h"
@@ -14,6 +16,12 @@ using namespace kelvra::test;
 using kelvra::platform::create_private_file;
 using kelvra::platform::private_file_path;
 
+// The path private_file_path gives for `name`, or "" when it gives none.
+std::string private_path(const char* name) {
+    char path[kelvra::platform::path_capacity];
+    return private_file_path(name, path, sizeof path) ? path : "";
+}
+
 class PrivateFiles : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1); }
@@ -22,9 +30,7 @@ protected:
 };
 
 TEST_F(PrivateFiles, CreatesAFolderOnlyTheUserCanEnter) {
-    std::string path;
-    ASSERT_TRUE(private_file_path("temp.wav", &path));
-    EXPECT_EQ(path, folder() + "/temp.wav");
+    EXPECT_EQ(private_path("temp.wav"), folder() + "/temp.wav");
     struct stat info;
     ASSERT_EQ(lstat(folder().c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -34,29 +40,33 @@ TEST_F(PrivateFiles, CreatesAFolderOnlyTheUserCanEnter) {
 TEST_F(PrivateFiles, FallsBackToTmpdir) {
     unsetenv("XDG_RUNTIME_DIR");
     setenv("TMPDIR", base.path().c_str(), 1);
-    std::string path;
-    ASSERT_TRUE(private_file_path("temp1.wav", &path));
-    EXPECT_EQ(path, folder() + "/temp1.wav");
+    EXPECT_EQ(private_path("temp1.wav"), folder() + "/temp1.wav");
 }
 
 TEST_F(PrivateFiles, AStaleRuntimeDirectoryGivesWayToTmpdir) {
     setenv("XDG_RUNTIME_DIR", (base / "gone").c_str(), 1);
     TempFolder tmpdir;
     setenv("TMPDIR", tmpdir.path().c_str(), 1);
-    std::string path;
-    ASSERT_TRUE(private_file_path("temp.wav", &path));
-    EXPECT_EQ(path, tmpdir / ("kelvra-" + std::to_string(geteuid())) + "/temp.wav");
+    EXPECT_EQ(private_path("temp.wav"), tmpdir / ("kelvra-" + std::to_string(geteuid())) + "/temp.wav");
 }
 
 TEST_F(PrivateFiles, RefusesAFolderThatIsALinkOrOpenToOthers) {
     TempFolder elsewhere;
     ASSERT_EQ(symlink(elsewhere.path().c_str(), folder().c_str()), 0);
-    std::string path;
-    EXPECT_FALSE(private_file_path("temp.wav", &path));
+    EXPECT_EQ(private_path("temp.wav"), "");
     ASSERT_EQ(unlink(folder().c_str()), 0);
     ASSERT_EQ(mkdir(folder().c_str(), 0777), 0);
     ASSERT_EQ(chmod(folder().c_str(), 0777), 0);
-    EXPECT_FALSE(private_file_path("temp.wav", &path));
+    EXPECT_EQ(private_path("temp.wav"), "");
+}
+
+TEST_F(PrivateFiles, RefusesAPathThatDoesNotFitTheBuffer) {
+    const std::string full = folder() + "/temp.wav";
+    std::vector<char> path(full.size());  // one short: no room for the NUL
+    EXPECT_FALSE(private_file_path("temp.wav", path.data(), path.size()));
+    path.resize(full.size() + 1);
+    ASSERT_TRUE(private_file_path("temp.wav", path.data(), path.size()));
+    EXPECT_EQ(std::string(path.data()), full);
 }
 
 TEST_F(PrivateFiles, DoesNotWriteThroughALink) {

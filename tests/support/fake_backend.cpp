@@ -134,10 +134,12 @@ uint64_t monotonic_ms() { return fake::state().clock_ms; }
 
 std::size_t max_path_length() { return fake::state().path_limit; }
 
-bool private_file_path(const char* name, std::string* path) {
+bool private_file_path(const char* name, char* path, std::size_t size) {
     const auto& folder = fake::state().private_folder;
     if (folder.empty()) return false;
-    *path = folder + "/" + name;
+    const std::string full = folder + "/" + name;
+    if (full.size() >= size) return false;
+    std::memcpy(path, full.c_str(), full.size() + 1);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ uint64_t monotonic_ms() {
 
 std::size_t max_path_length() { return PATH_MAX - 1; }
 
-bool private_file_path(const char* name, std::string* path) {
+bool private_file_path(const char* name, char* path, std::size_t size) {
     const std::string own = "/kelvra-" + std::to_string(static_cast<unsigned long>(geteuid()));
     for (const std::string& base : private_folder_bases()) {
         const std::string folder = base + own;
@@ -59,7 +60,9 @@ bool private_file_path(const char* name, std::string* path) {
         // refused outright.
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) continue;
         if (!is_private_folder(folder)) return false;
-        *path = folder + "/" + name;
+        const std::string full = folder + "/" + name;
+        if (full.size() >= size) return false;
+        std::memcpy(path, full.c_str(), full.size() + 1);
         return true;
     }
     return false;
