@@ -4,7 +4,8 @@
    Ten plain functions. Hosts bind them by these exact names, spelling
    included (`playstero`, `Recordflie`). Arguments are trusted: every array
    must hold the counts given, and paths are NUL-terminated 8-bit strings in
-   the system's ANSI code page. Nothing is printed, logged or thrown. */
+   the system's ANSI code page. Nothing is printed, logged or thrown. Every
+   function may be called from any thread. */
 #ifndef KELVRA_H
 #define KELVRA_H
 
@@ -26,15 +27,18 @@
 extern "C" {
 #endif
 
-/* Reads a PCM WAV file (8 or 16 bits) into `left` and, for stereo, `right`,
-   at most `maxframes` frames each; reports channels, rate and frames stored.
-   Returns 1 when read, -1 when the file cannot be opened or is not PCM WAV. */
+/* Reads an integer PCM WAV file (RIFF or RF64, any width up to 32 bits) into
+   `left` and, for stereo, `right`, at most `maxframes` frames each; reports
+   channels, rate and frames stored. 8-bit samples are stored as byte - 128,
+   wider ones keep their top 16 bits; with more than two channels `left`
+   receives the first. Returns 1 when read, -1 when the file cannot be opened
+   or is not integer PCM WAV (float, A-law, mu-law, compressed). */
 KELVRA_API int32_t KELVRA_CALL openwav(const char* filename, int32_t* channels, int32_t* samplerate,
                                        int32_t* frames, int32_t maxframes, int16_t* left,
                                        int16_t* right);
 
 /* Writes `frames` frames (1 or 2 channels) as 16-bit PCM behind the 44-byte
-   header. Returns 1 when written, 0 when the file cannot be written. */
+   header. Returns 1 when written, 0 when the file cannot be written whole. */
 KELVRA_API int32_t KELVRA_CALL savewav16(const char* filename, int32_t channels, int32_t samplerate,
                                          int32_t frames, const int16_t* left, const int16_t* right);
 
@@ -42,36 +46,48 @@ KELVRA_API int32_t KELVRA_CALL savewav16(const char* filename, int32_t channels,
 KELVRA_API int32_t KELVRA_CALL stopplay(void);
 
 /* Plays a WAV file in the background: `mode` 1 once, any other value looping.
-   Returns non-zero when the platform accepted the request. */
+   One sound at a time: it replaces the one playing. The sound ends with the
+   process, so a host stays alive while it plays. Returns non-zero when the
+   platform accepted the request, 0 when not. */
 KELVRA_API int32_t KELVRA_CALL Playfile(const char* filename, int32_t mode);
 
-/* Plays `frames` samples of `left` through a temporary WAV file.
-   Returns the status of its last step: 0 or -1, or Playfile's result. */
+/* Plays `frames` samples of `left` through one of two temporary WAV files,
+   used in turn. Returns the status of its last step: -1 or 0 (the other
+   file was absent or deleted) or Playfile's result, so calls that all sound
+   return -1, 1, 0, 1, 0 ...; 0 with nothing played when the temporary file
+   cannot be written whole. */
 KELVRA_API int32_t KELVRA_CALL playmono(int32_t mode, int32_t samplerate, int32_t frames,
                                         const int16_t* left);
 
-/* Plays `left` and `right` as stereo through a temporary WAV file.
-   Returns the status of its last step: 0 or -1, or Playfile's result. */
+/* Plays `left` and `right` as stereo, as playmono does; the same statuses. */
 KELVRA_API int32_t KELVRA_CALL playstero(int32_t mode, int32_t samplerate, int32_t frames,
                                          const int16_t* left, const int16_t* right);
 
 /* Captures 2048 mono samples from the default input and returns `count` of
-   them after the first 512. Returns 0 when captured; 3 open failed,
-   4 prepare failed, 5 queueing failed, 6 start failed. */
+   them after the first 512 (at most 1536 captured; places past them hold 0).
+   Blocks for the capture: 2048000 / `samplerate` ms, then until the samples
+   arrive, at most 3 s. Returns 0 when captured; 3 open failed, 4 prepare
+   failed, 5 queueing failed, 6 start failed. */
 KELVRA_API int32_t KELVRA_CALL recording(int32_t samplerate, int32_t count, int16_t* buffer);
 
 /* Fills `buffer` with `count` samples of a sine tone; `phase` in degrees. */
 KELVRA_API void KELVRA_CALL sinewave(int32_t samplerate, int32_t count, int16_t* buffer,
                                      double frequency, double amplitude, double phase);
 
-/* Fills `buffer` with `count` samples of test signal `kind`: 0 noise, 1 sine,
-   2 square, 3 triangle, 4 product of sines, 5 linear sweep, 6 log sweep.
-   `params` holds two floats whose meaning depends on the kind. */
+/* Fills `buffer` with `count` samples of test signal `kind`, peak `amplitude`:
+   0 noise (no params; the library's generator, one per thread), 1 sine
+   (params: frequency, phase in degrees), 2 square and 3 triangle (frequency),
+   4 product of sines (two frequencies), 5 linear and 6 logarithmic sweep
+   (start and end frequency). Any other kind writes nothing. */
 KELVRA_API void KELVRA_CALL data(int32_t kind, int32_t count, int32_t samplerate, int32_t amplitude,
                                  const float* params, int16_t* buffer);
 
-/* Records mono 16-bit sound from the default input into a WAV file.
-   Returns 1 when the capture ran, 0 when it failed to start. */
+/* Records mono 16-bit sound from the default input into a WAV file, through
+   a header-only "temp.wav" in the current directory. `samplerate` outside
+   5000-44100 becomes 11025, `samples` outside 512-64535 becomes 512. Blocks
+   for 2000 ms plus `samples` / `samplerate` s; the file holds the sound that
+   arrived in that time, not `samples` alone. Returns 1 when the capture ran
+   and was saved, 0 when it failed to start or could not be saved. */
 KELVRA_API int32_t KELVRA_CALL Recordflie(const char* filename, int32_t samplerate, int32_t samples);
 
 #ifdef __cplusplus

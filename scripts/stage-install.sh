@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the library into a scratch prefix and builds a small C program
 # against the installed tree twice, through find_package(kelvra) and through
-# pkg-config, then runs both.
+# pkg-config, then runs both, and runs every C and Python example of the
+# README against the installed library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev libasound2-dev libsndfile1-dev
+bash scripts/ensure-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev libasound2-dev libsndfile1-dev \
+  python3 python3-numpy
 if [ ! -f build/native/CMakeCache.txt ]; then
   cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
@@ -40,4 +42,6 @@ esac
 # shellcheck disable=SC2086
 cc -std=c99 -Wall -Wextra -Werror $cflags "$consumer/main.c" $libs -Wl,-rpath,"$libdir" -o "$work/pkgconfig-consumer"
 "$work/pkgconfig-consumer" "$work/pkgconfig.wav"
+echo "--- the README's examples, against the installed library"
+/usr/bin/python3 tests/readme/run_readme_examples.py README.md "$prefix"
 echo "install stage passed"

@@ -45,7 +45,8 @@ venv, expected_library = sys.argv[1], sys.argv[2]
 assert kelvra.__file__.startswith(venv + os.sep), kelvra.__file__
 assert importlib.metadata.version("kelvra") == kelvra.__version__, importlib.metadata.version("kelvra")
 assert kelvra.sine(8000, 4, 1000.0, 1000.0).tolist() == [0, 707, 1000, 707]
-assert os.path.realpath(kelvra.library_path()) == os.path.realpath(expected_library), kelvra.library_path()
+with open("/proc/self/maps") as maps:  # the library the loader really mapped
+    assert os.path.realpath(expected_library) in maps.read(), kelvra.library_path()
 import kelvra.demo, kelvra.plot  # shipped with the package
 print(f"installed kelvra {kelvra.__version__} from {os.path.dirname(kelvra.__file__)} uses {kelvra.library_path()}")
 PY
@@ -58,4 +59,10 @@ KELVRA_LIBRARY="$library" check_installed variable "$library"
 install_copy bundled "$library"
 site="$("$work/bundled/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
 (unset KELVRA_LIBRARY; check_installed bundled "$site/kelvra/libkelvra.so.0")
+# The library installed by cmake --install, found by the loader by its
+# soname, as after ldconfig (LD_LIBRARY_PATH stands in for the loader cache).
+prefix="$work/prefix"
+cmake --install build/native --prefix "$prefix" >/dev/null
+installed="$(find "$prefix" -name libkelvra.so.0)"
+(unset KELVRA_LIBRARY; LD_LIBRARY_PATH="$(dirname "$installed")" check_installed variable "$installed")
 echo "python stage passed"
