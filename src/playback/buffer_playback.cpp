@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <string>
 
 #include "../platform/system.h"
 #include "../wavfile/wavfile.h"
@@ -10,12 +9,12 @@
 namespace kelvra::playback {
 namespace {
 
-int remove_file(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : -1; }
+using platform::PrivateFolder;
 
-void write_temp(const std::string& path, int32_t channels, int32_t samplerate, int32_t frames,
+void write_temp(PrivateFolder* folder, const char* name, int32_t channels, int32_t samplerate, int32_t frames,
                 const int16_t* left, const int16_t* right) {
     if (!wav::can_describe(channels, frames)) return;
-    if (std::FILE* file = platform::create_private_file(path.c_str()))
+    if (std::FILE* file = platform::create_private_file(folder, name))
         wav::write_stream(file, channels, samplerate, frames, left, right);
 }
 
@@ -23,18 +22,14 @@ void write_temp(const std::string& path, int32_t channels, int32_t samplerate, i
 
 int32_t play_buffers(int32_t channels, int32_t mode, int32_t samplerate, int32_t frames,
                      const int16_t* left, const int16_t* right) {
-    std::string first, second;
-    if (!platform::private_file_path(first_temp_name, &first) ||
-        !platform::private_file_path(second_temp_name, &second))
-        return 0;
-    if (remove_file(first) != 0) {
-        // The first file was absent or busy: write and play it, then clear the second.
-        write_temp(first, channels, samplerate, frames, left, right);
-        play_file(first.c_str(), mode);
-        return remove_file(second);
-    }
-    write_temp(second, channels, samplerate, frames, left, right);
-    return play_file(second.c_str(), mode);
+    const platform::PrivateFolderHandle folder(platform::open_private_folder());
+    if (!folder) return 0;
+    // The first file absent or busy: write and play it, then clear the second.
+    const bool first_in_use = platform::remove_private_file(folder.get(), first_temp_name) != 0;
+    const char* name = first_in_use ? first_temp_name : second_temp_name;
+    write_temp(folder.get(), name, channels, samplerate, frames, left, right);
+    const int32_t played = play_private_file(folder.get(), name, mode);
+    return first_in_use ? platform::remove_private_file(folder.get(), second_temp_name) : played;
 }
 
 }  // namespace kelvra::playback

@@ -7,6 +7,10 @@
 
 namespace kelvra::platform {
 
+struct PrivateFolder {
+    std::string path;
+};
+
 struct WaveInput {
     WaveBuffer* buffer = nullptr;
     uint64_t started_at = 0;
@@ -52,6 +56,10 @@ int play_sound(const char* path, bool loop) {
     auto& s = fake::state();
     s.play_requests.push_back({path ? path : "", loop, path ? read_whole_file(path) : std::vector<uint8_t>{}});
     return s.play_result;
+}
+
+int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
+    return play_sound((folder->path + "/" + name).c_str(), loop);
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
@@ -134,13 +142,29 @@ uint64_t monotonic_ms() { return fake::state().clock_ms; }
 
 std::size_t max_path_length() { return fake::state().path_limit; }
 
-bool private_file_path(const char* name, std::string* path) {
-    const auto& folder = fake::state().private_folder;
-    if (folder.empty()) return false;
-    *path = folder + "/" + name;
-    return true;
+std::FILE* open_regular_file(const char* path) { return std::fopen(path, "rb"); }
+
+std::FILE* create_regular_file(const char* path) {
+    return std::fopen(path, "wb");
 }
 
-std::FILE* create_private_file(const char* path) { return std::fopen(path, "wb"); }
+PrivateFolder* open_private_folder() {
+    const auto& folder = fake::state().private_folder;
+    return folder.empty() ? nullptr : new PrivateFolder{folder};
+}
+
+void close_private_folder(PrivateFolder* folder) { delete folder; }
+
+std::FILE* create_private_file(PrivateFolder* folder, const char* name) {
+    return std::fopen((folder->path + "/" + name).c_str(), "wb");
+}
+
+std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
+    return std::fopen((folder->path + "/" + name).c_str(), "rb");
+}
+
+int remove_private_file(PrivateFolder* folder, const char* name) {
+    return std::remove((folder->path + "/" + name).c_str()) == 0 ? 0 : -1;
+}
 
 }  // namespace kelvra::platform

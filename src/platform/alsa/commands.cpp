@@ -19,6 +19,7 @@
 #include "recorder.h"
 #include "command_words.h"
 #include "../platform.h"
+#include "../system.h"
 
 namespace kelvra::platform {
 namespace {
@@ -80,7 +81,7 @@ private:
         if (w.size() != 4 || !is_keyword(w[2], "alias")) return error_unrecognized;
         const std::string key = alias_key(w[3]);
         if (aliases_.count(key)) return error_alias_in_use;
-        std::FILE* probe = std::fopen(w[1].c_str(), "rb");
+        std::FILE* probe = open_regular_file(w[1].c_str());
         if (!probe) return error_file_not_found;
         std::fclose(probe);
         auto recorder = alsa::Recorder::open(w[1].c_str());

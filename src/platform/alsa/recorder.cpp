@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "device.h"
+#include "../system.h"
 
 namespace kelvra::platform::alsa {
 namespace {
@@ -12,7 +13,7 @@ constexpr uint64_t max_take_bytes = UINT32_MAX - 36;
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
-    std::FILE* file = std::fopen(format_file, "rb");
+    std::FILE* file = open_regular_file(format_file);
     if (!file) return nullptr;
     WavSamples samples;
     const bool readable = locate_samples(file, &samples);

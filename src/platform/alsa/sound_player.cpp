@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "../platform.h"
+#include "../system.h"
 #include "wav_file_format.h"
 
 namespace kelvra::platform {
@@ -115,8 +116,7 @@ Player& player() {
     return the_player;
 }
 
-std::unique_ptr<Playback> start(const char* path, bool loop) {
-    std::FILE* file = std::fopen(path, "rb");
+std::unique_ptr<Playback> start(std::FILE* file, bool loop) {
     if (!file) return nullptr;
     WavSamples samples;
     snd_pcm_t* pcm = nullptr;
@@ -144,7 +144,16 @@ int play_sound(const char* path, bool loop) {
     std::lock_guard<std::mutex> lock(p.requests);
     p.current.reset();
     if (!path) return 1;
-    p.current = start(path, loop);
+    p.current = start(open_regular_file(path), loop);
+    return p.current ? 1 : 0;
+}
+
+int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
+    alsa::keep_quiet();
+    Player& p = player();
+    std::lock_guard<std::mutex> lock(p.requests);
+    p.current.reset();
+    p.current = start(open_private_file(folder, name), loop);
     return p.current ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../platform.h"
+#include "../win32/private_folder.h"
 
 namespace kelvra::platform {
 
@@ -37,6 +38,10 @@ void copy_back(const WAVEHDR& header, WaveBuffer* buffer) {
 
 int play_sound(const char* path, bool loop) {
     return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+}
+
+int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
+    return play_sound((folder->path + name).c_str(), loop);
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
