@@ -20,13 +20,14 @@ bool is_safe_save_path(const char* filename) {
            std::strlen(filename) <= platform::max_path_length();
 }
 
+// A link or anything but a plain file at the working file's name is left
+// alone: the call fails with nothing written.
 bool write_working_header(int32_t samplerate, int32_t samples) {
-    std::FILE* file = std::fopen(working_file, "wb");
+    std::FILE* file = platform::create_regular_file(working_file);
     if (!file) return false;
     const auto header = wav::make_header(1, samplerate, 2u * static_cast<uint32_t>(samples));
-    std::fwrite(header.data(), 1, header.size(), file);
-    std::fclose(file);
-    return true;
+    const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
