@@ -48,6 +48,8 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     const int32_t rate = clamp_file_rate(samplerate);
     const int32_t length = clamp_file_samples(samples);
     if (!is_safe_save_path(filename)) return 0;
+    // Composed first: nothing may fail between opening the alias and closing it.
+    const std::string save = std::string("save capture \"") + filename + "\"";
     // The device takes its recording format from this header-only file.
     if (!write_working_header(rate, length)) return 0;
 
@@ -56,10 +58,10 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     platform::send_command("record capture from 0 to 60000", reply, reply_size);
     platform::sleep_ms(file_wait_ms(rate, length));
     platform::send_command("stop capture", nullptr, 0);
-    const std::string save = std::string("save capture \"") + filename + "\"";
-    platform::send_command(save.c_str(), nullptr, 0);
+    const int saved = platform::send_command(save.c_str(), nullptr, 0);
     platform::send_command("close capture", nullptr, 0);
-    return 1;
+    // A take that could not be saved is not reported as recorded.
+    return saved == 0 ? 1 : 0;
 }
 
 }  // namespace kelvra::capture

@@ -11,11 +11,14 @@ namespace {
 
 using platform::PrivateFolder;
 
-void write_temp(PrivateFolder* folder, const char* name, int32_t channels, int32_t samplerate, int32_t frames,
+// True when the whole file was written. A file that could not be is removed:
+// playing a cut-off or empty file would pass for success.
+bool write_temp(PrivateFolder* folder, const char* name, int32_t channels, int32_t samplerate, int32_t frames,
                 const int16_t* left, const int16_t* right) {
-    if (!wav::can_describe(channels, frames)) return;
-    if (std::FILE* file = platform::create_private_file(folder, name))
-        wav::write_stream(file, channels, samplerate, frames, left, right);
+    std::FILE* file = wav::can_describe(channels, frames) ? platform::create_private_file(folder, name) : nullptr;
+    if (file && wav::write_stream(file, channels, samplerate, frames, left, right) == 1) return true;
+    if (file) platform::remove_private_file(folder, name);
+    return false;
 }
 
 }  // namespace
@@ -27,7 +30,11 @@ int32_t play_buffers(int32_t channels, int32_t mode, int32_t samplerate, int32_t
     // The first file absent or busy: write and play it, then clear the second.
     const bool first_in_use = platform::remove_private_file(folder.get(), first_temp_name) != 0;
     const char* name = first_in_use ? first_temp_name : second_temp_name;
-    write_temp(folder.get(), name, channels, samplerate, frames, left, right);
+    if (!write_temp(folder.get(), name, channels, samplerate, frames, left, right)) {
+        // The request still replaces the current sound; it just has nothing to play.
+        stop();
+        return 0;
+    }
     const int32_t played = play_private_file(folder.get(), name, mode);
     return first_in_use ? platform::remove_private_file(folder.get(), second_temp_name) : played;
 }

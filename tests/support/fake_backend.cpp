@@ -129,6 +129,7 @@ int send_command(const char* command, char* reply, unsigned reply_size) {
     s.commands.push_back(command);
     s.reply_sizes.push_back(reply ? reply_size : 0);
     if (std::strncmp(command, "open ", 5) == 0) return s.open_command_result;
+    if (std::strncmp(command, "save ", 5) == 0) return s.save_command_result;
     return 0;
 }
 
@@ -156,7 +157,11 @@ PrivateFolder* open_private_folder() {
 void close_private_folder(PrivateFolder* folder) { delete folder; }
 
 std::FILE* create_private_file(PrivateFolder* folder, const char* name) {
-    return std::fopen((folder->path + "/" + name).c_str(), "wb");
+    const std::string path = folder->path + "/" + name;
+    if (!fake::state().private_disk_full) return std::fopen(path.c_str(), "wb");
+    // The file is made, but what is written to it goes nowhere and fails.
+    std::fclose(std::fopen(path.c_str(), "wb"));
+    return std::fopen("/dev/full", "wb");
 }
 
 std::FILE* open_private_file(PrivateFolder* folder, const char* name) {

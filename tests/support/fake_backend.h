@@ -37,6 +37,7 @@ struct State {
 
     // Command strings
     int open_command_result = 0;
+    int save_command_result = 0;
     std::vector<std::string> commands;
     std::vector<unsigned> reply_sizes;
 
@@ -48,6 +49,8 @@ struct State {
 
     // Private files live here; empty refuses to give a folder.
     std::string private_folder;
+    // Private files are created on a full disk: every write to them fails.
+    bool private_disk_full = false;
 };
 
 State& state();
