@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "../platform.h"
+#include "../posix/library_thread.h"
 #include "../system.h"
 #include "wav_file_format.h"
 
@@ -22,7 +23,8 @@ constexpr std::size_t block_frames = 1024;
 class Playback {
 public:
     Playback(std::FILE* file, const WavSamples& samples, snd_pcm_t* pcm, bool loop)
-        : file_(file), samples_(samples), pcm_(pcm), loop_(loop), thread_([this] { run(); }) {}
+        : file_(file), samples_(samples), pcm_(pcm), loop_(loop),
+          thread_(posix::start_library_thread([this] { run(); })) {}
 
     // Stops the sound and waits for the thread, which releases the device.
     ~Playback() {
