@@ -1,7 +1,11 @@
 // The sound player: one current sound for the whole process, streamed from
 // its WAV file to ALSA's "default" playback device by a background thread.
+// A request never waits long for the sound it replaces: that sound is told to
+// stop and given a moment to let its device go, and a device that stalls
+// holds up its own thread, not the caller.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -18,7 +22,17 @@
 namespace kelvra::platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr std::size_t block_frames = 1024;
+// How long a request waits for the sound it stopped to let its device go;
+// a healthy device takes a few milliseconds.
+constexpr milliseconds release_wait{50};
+// A once-played sound is waited out in steps this short, so a stop is seen
+// at once, and given up on this long after the device should have finished.
+constexpr milliseconds play_out_step{10};
+constexpr milliseconds play_out_margin{500};
 
 class Playback {
 public:
@@ -28,21 +42,34 @@ public:
 
     // Stops the sound and waits for the thread, which releases the device.
     ~Playback() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
+        stop();
         thread_.join();
     }
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
 
-private:
-    bool stopping() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return stopping_;
+    // Tells the thread to end the sound; returns at once.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
     }
+
+    // Whether the thread has let go of the device, waiting up to `bound` for it.
+    bool released(milliseconds bound = milliseconds(0)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, bound, [this] { return released_; });
+    }
+
+private:
+    // The lock guards only the flags: the thread never holds it in a device call.
+    bool stopped_within(milliseconds bound) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, bound, [this] { return stopping_; });
+    }
+    bool stopping() { return stopped_within(milliseconds(0)); }
 
     // Writes every frame unless stopped first; false when stopped or the device failed.
     bool write_frames(const uint8_t* bytes, snd_pcm_uframes_t frames) {
@@ -75,25 +102,52 @@ private:
         return true;
     }
 
-    void run() {
+    // Hands the device every frame; true when a once-played sound got to its end.
+    bool play() {
         std::vector<uint8_t> block(block_frames * samples_.format.frame_bytes());
         bool playing = play_once(block);
         if (loop_ && samples_.data_bytes == 0) {
             // Nothing to repeat: the silent loop lasts until it is stopped or replaced.
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_; });
-            playing = false;
+            return false;
         }
         while (playing && loop_) playing = play_once(block);
-        if (playing) {
-            // Let the device play out what it holds; blocking, bounded by its short buffer.
-            snd_pcm_nonblock(pcm_, 0);
-            snd_pcm_drain(pcm_);
-        } else {
-            snd_pcm_drop(pcm_);
+        return playing;
+    }
+
+    // Lets the device play out what it holds. No blocking drain: a drain
+    // cannot be interrupted, and some devices hold it for seconds past a short
+    // sound. A device that stops moving is given up on at the deadline.
+    void play_out() {
+        // A sound shorter than the start threshold has not started the device yet.
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm_) < 0) return;
+        snd_pcm_sframes_t held = 0;
+        if (snd_pcm_delay(pcm_, &held) < 0) return;
+        const auto deadline =
+            Clock::now() + milliseconds(int64_t{std::max<snd_pcm_sframes_t>(held, 0)} * 1000 / samples_.format.rate) +
+            play_out_margin;
+        while (held > 0 && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && Clock::now() < deadline) {
+            if (stopped_within(play_out_step) || snd_pcm_delay(pcm_, &held) < 0) return;
         }
+    }
+
+    void run() {
+        bool ended = false;
+        try {
+            ended = play();
+        } catch (...) {
+            // No memory for the block: the sound ends here.
+        }
+        if (ended) play_out();
+        snd_pcm_drop(pcm_);
         snd_pcm_close(pcm_);
         std::fclose(file_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
     }
 
     std::FILE* const file_;
@@ -103,14 +157,38 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool released_ = false;
     std::thread thread_;  // last: starts once everything it uses is in place
 };
 
-// The current sound. Destroyed at unload or exit, which stops the sound
-// before the code its thread runs goes away.
+using Sound = std::shared_ptr<Playback>;
+
+// The current sound, and the sounds told to stop whose threads may still be
+// letting their devices go. Destroyed at unload or exit, which stops every
+// sound before the code their threads run goes away.
 struct Player {
-    std::mutex requests;
-    std::unique_ptr<Playback> current;
+    std::mutex requests;  // held only briefly, never across a device call or a wait
+    Sound current;
+    std::vector<Sound> ending;
+
+    // Tells the current sound to stop and moves it to the ending ones.
+    Sound retire_current() {
+        Sound stopped = std::move(current);
+        if (!stopped) return nullptr;
+        stopped->stop();
+        try {
+            ending.push_back(stopped);
+        } catch (...) {
+            // Out of memory: the caller, holding the last reference, waits for its thread.
+        }
+        return stopped;
+    }
+
+    // Joins the threads that are done; their joins return at once.
+    void drop_released() {
+        ending.erase(std::remove_if(ending.begin(), ending.end(), [](const Sound& s) { return s->released(); }),
+                     ending.end());
+    }
 };
 
 Player& player() {
@@ -118,7 +196,7 @@ Player& player() {
     return the_player;
 }
 
-std::unique_ptr<Playback> start(std::FILE* file, bool loop) {
+Sound start(std::FILE* file, bool loop) {
     if (!file) return nullptr;
     WavSamples samples;
     snd_pcm_t* pcm = nullptr;
@@ -130,7 +208,7 @@ std::unique_ptr<Playback> start(std::FILE* file, bool loop) {
         return nullptr;
     }
     try {
-        return std::make_unique<Playback>(file, samples, pcm, loop);
+        return std::make_shared<Playback>(file, samples, pcm, loop);
     } catch (...) {
         snd_pcm_close(pcm);
         std::fclose(file);
@@ -138,25 +216,44 @@ std::unique_ptr<Playback> start(std::FILE* file, bool loop) {
     }
 }
 
+// Stops the current sound, waiting a moment for it to let its device go.
+void stop_current() {
+    Player& p = player();
+    Sound stopped;
+    {
+        std::lock_guard<std::mutex> lock(p.requests);
+        stopped = p.retire_current();
+        p.drop_released();
+    }
+    if (stopped) stopped->released(release_wait);
+}
+
+// Makes the sound playing `file` the current one. Non-zero when it started.
+int start_current(std::FILE* file, bool loop) {
+    Sound started = start(file, loop);
+    const int accepted = started ? 1 : 0;
+    Player& p = player();
+    Sound replaced;  // released after the lock
+    std::lock_guard<std::mutex> lock(p.requests);
+    // A sound another request started meanwhile is replaced in its turn.
+    replaced = p.retire_current();
+    p.drop_released();
+    p.current = std::move(started);
+    return accepted;
+}
+
 }  // namespace
 
 int play_sound(const char* path, bool loop) {
     alsa::keep_quiet();
-    Player& p = player();
-    std::lock_guard<std::mutex> lock(p.requests);
-    p.current.reset();
-    if (!path) return 1;
-    p.current = start(open_regular_file(path), loop);
-    return p.current ? 1 : 0;
+    stop_current();
+    return path ? start_current(open_regular_file(path), loop) : 1;
 }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
     alsa::keep_quiet();
-    Player& p = player();
-    std::lock_guard<std::mutex> lock(p.requests);
-    p.current.reset();
-    p.current = start(open_private_file(folder, name), loop);
-    return p.current ? 1 : 0;
+    stop_current();
+    return start_current(open_private_file(folder, name), loop);
 }
 
 }  // namespace kelvra::platform
