@@ -5,6 +5,8 @@
 //   stop <name>                         ends the recording
 //   save <name> <path>                  writes the take as a WAV file
 //   close <name>                        releases the recorder
+#include <pthread.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -115,13 +117,48 @@ private:
         return found == aliases_.end() ? error_unknown_alias : action(*found->second);
     }
 
+    friend void lock_for_fork();
+    friend void unlock_in_parent();
+    friend void forget_in_child();
+
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<alsa::Recorder>> aliases_;
 };
 
+Interpreter& interpreter();
+
+// fork() copies the recorders but not their capture threads. The lock is held
+// across the fork so that the child never inherits it taken, and the child
+// forgets the parent's recorders without touching them: their threads are not
+// there to stop, and their devices are the parent's. What it forgets is kept
+// reachable, never destroyed.
+std::vector<std::unique_ptr<alsa::Recorder>>* inherited_recorders = nullptr;
+
+void lock_for_fork() { interpreter().mutex_.lock(); }
+void unlock_in_parent() { interpreter().mutex_.unlock(); }
+void forget_in_child() {
+    Interpreter& i = interpreter();
+    bool kept = true;
+    try {
+        if (!i.aliases_.empty() && !inherited_recorders)
+            inherited_recorders = new std::vector<std::unique_ptr<alsa::Recorder>>;
+        for (auto& alias : i.aliases_) inherited_recorders->push_back(std::move(alias.second));
+    } catch (...) {
+        kept = false;
+    }
+    if (!kept) {
+        // No memory to keep them in: they are left behind, never destroyed.
+        for (auto& alias : i.aliases_) (void)alias.second.release();
+    }
+    i.aliases_.clear();
+    i.mutex_.unlock();
+}
+
 // Destroyed at unload or exit, which stops any recording still running.
 Interpreter& interpreter() {
     static Interpreter the_interpreter;
+    static const int fork_safe = pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
+    (void)fork_safe;
     return the_interpreter;
 }
 

@@ -3,6 +3,8 @@
 // A request never waits long for the sound it replaces: that sound is told to
 // stop and given a moment to let its device go, and a device that stalls
 // holds up its own thread, not the caller.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -191,8 +194,43 @@ struct Player {
     }
 };
 
+Player& player();
+
+// fork() copies the player but none of its threads. The request lock is held
+// across the fork so that the child never inherits it taken, and the child
+// forgets the parent's sounds without touching them: their threads are not
+// there to end, and their devices are the parent's. What it forgets is kept
+// reachable, never destroyed.
+std::vector<Sound>* inherited_sounds = nullptr;
+
+void lock_for_fork() { player().requests.lock(); }
+void unlock_in_parent() { player().requests.unlock(); }
+void forget_in_child() {
+    Player& p = player();
+    bool kept = true;
+    try {
+        if (p.current || !p.ending.empty()) {
+            if (!inherited_sounds) inherited_sounds = new std::vector<Sound>;
+            if (p.current) inherited_sounds->push_back(std::move(p.current));
+            for (Sound& s : p.ending) inherited_sounds->push_back(std::move(s));
+        }
+    } catch (...) {
+        kept = false;
+    }
+    if (kept) {
+        p.ending.clear();  // only emptied references are left in it
+    } else {
+        // No memory to keep them in: they are left where they are, never destroyed.
+        new (&p.current) Sound();
+        new (&p.ending) std::vector<Sound>();
+    }
+    p.requests.unlock();
+}
+
 Player& player() {
     static Player the_player;
+    static const int fork_safe = pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
+    (void)fork_safe;
     return the_player;
 }
 
