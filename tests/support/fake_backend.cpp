@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace kelvra::platform {
 
@@ -31,6 +32,10 @@ void reset() { state() = State{}; }
 
 namespace {
 
+void throw_if_scripted() {
+    if (fake::state().operations_throw) throw std::bad_alloc();
+}
+
 std::vector<uint8_t> read_whole_file(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -53,6 +58,7 @@ void deliver_if_due(WaveInput* input) {
 }  // namespace
 
 int play_sound(const char* path, bool loop) {
+    throw_if_scripted();
     auto& s = fake::state();
     s.play_requests.push_back({path ? path : "", loop, path ? read_whole_file(path) : std::vector<uint8_t>{}});
     return s.play_result;
@@ -63,6 +69,7 @@ int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
+    throw_if_scripted();
     auto& s = fake::state();
     s.wave_calls.push_back("open");
     s.opened_format = format;
@@ -125,6 +132,7 @@ int wave_input_close(WaveInput* input) {
 }
 
 int send_command(const char* command, char* reply, unsigned reply_size) {
+    throw_if_scripted();
     auto& s = fake::state();
     s.commands.push_back(command);
     s.reply_sizes.push_back(reply ? reply_size : 0);
@@ -146,10 +154,12 @@ std::size_t max_path_length() { return fake::state().path_limit; }
 std::FILE* open_regular_file(const char* path) { return std::fopen(path, "rb"); }
 
 std::FILE* create_regular_file(const char* path) {
+    throw_if_scripted();
     return std::fopen(path, "wb");
 }
 
 PrivateFolder* open_private_folder() {
+    throw_if_scripted();
     const auto& folder = fake::state().private_folder;
     return folder.empty() ? nullptr : new PrivateFolder{folder};
 }

@@ -47,6 +47,9 @@ struct State {
     uint32_t sleep_overrun_ms = 0;  // every sleep lasts this much longer than asked
     std::size_t path_limit = 4095;
 
+    // Every operation of the backend throws, as an allocation that fails would.
+    bool operations_throw = false;
+
     // Private files live here; empty refuses to give a folder.
     std::string private_folder;
     // Private files are created on a full disk: every write to them fails.

@@ -29,6 +29,7 @@ namespace {
 // Error results, numbered like the command-interface errors they stand for.
 constexpr int error_unrecognized = 261;
 constexpr int error_no_device = 263;
+constexpr int error_out_of_memory = 264;
 constexpr int error_bad_integer = 270;
 constexpr int error_file_not_found = 275;
 constexpr int error_out_of_range = 282;
@@ -167,9 +168,13 @@ Interpreter& interpreter() {
 int send_command(const char* command, char* reply, unsigned reply_size) {
     alsa::keep_quiet();
     if (reply && reply_size > 0) reply[0] = '\0';
-    Words words;
-    if (!command || !split_command(command, &words)) return error_unrecognized;
-    return interpreter().run(words);
+    try {
+        Words words;
+        if (!command || !split_command(command, &words)) return error_unrecognized;
+        return interpreter().run(words);
+    } catch (...) {
+        return error_out_of_memory;
+    }
 }
 
 }  // namespace kelvra::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "device.h"
 #include "../system.h"
@@ -22,7 +23,9 @@ std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
     const PcmFormat& f = samples.format;
     snd_pcm_t* pcm = open_default(SND_PCM_STREAM_CAPTURE, f.bits, f.channels, f.rate);
     if (!pcm) return nullptr;
-    return std::make_unique<Recorder>(pcm, f);
+    std::unique_ptr<Recorder> recorder(new (std::nothrow) Recorder(pcm, f));
+    if (!recorder) snd_pcm_close(pcm);
+    return recorder;
 }
 
 Recorder::Recorder(snd_pcm_t* pcm, const PcmFormat& format)
