@@ -1,4 +1,6 @@
 // Kernel services on POSIX systems.
+#include <sys/types.h>
+
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -6,6 +8,9 @@
 #include "../system.h"
 
 namespace kelvra::platform {
+
+// The build asks for 64-bit file offsets, so files past 2 GiB work on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
 void sleep_ms(uint32_t milliseconds) {
     timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
