@@ -316,7 +316,7 @@ TEST_F(RealSound, AOncePlayedSoundPlaysToItsLastSample) {
         ASSERT_NE(first, s.end()) << "the tail was not heard";
         const auto last = std::find_if(s.rbegin(), s.rend(), in_tail).base();
         const double tail_ms = 1000.0 * double(last - first) / rate;
-        std::printf("the last 20 ms of a %d-frame sound: %.1f ms heard\n", frames, tail_ms);
+        std::printf("the last 20 ms of a %d-frame sound: %.1f ms sounded\n", frames, tail_ms);
         // Its peaks above the threshold span 18.7 ms of the 20.
         EXPECT_NEAR(tail_ms, 18.7, 2) << frames << " frames";
     }
