@@ -1,7 +1,7 @@
 // make_wav_seeds DIR: writes the seed corpus for the WAV reader fuzzer.
 // Each seed is a small file that takes the reader down one path: canonical
-// and extended formats, extra chunks, odd sizes, placeholder sizes, broken
-// headers and files cut short.
+// and extended formats, every sample width and many channels, RF64, extra
+// chunks, odd sizes, placeholder sizes, broken headers and files cut short.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,10 +49,11 @@ Bytes fmt_payload(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
 
 // The extensible form: 16 bytes as above, then the extension naming the
 // sample format by the GUID whose first two bytes are the format tag.
-Bytes extensible_payload(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subformat = 1) {
+Bytes extensible_payload(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subformat = 1,
+                         uint16_t valid_bits = 0) {
     Bytes b = fmt_payload(0xFFFE, channels, rate, bits);
     put_u16(b, 22);
-    put_u16(b, bits);
+    put_u16(b, valid_bits ? valid_bits : bits);
     put_u32(b, channels == 2 ? 3u : 4u);
     put_u16(b, subformat);
     const uint8_t guid_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -82,6 +83,37 @@ Bytes canonical(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, s
     Bytes body = chunk("fmt ", fmt_payload(tag, channels, rate, bits));
     append(body, chunk("data", samples(data_bytes)));
     return riff(body);
+}
+
+// A format payload whose block alignment is given, not derived from the width.
+Bytes aligned_payload(uint16_t channels, uint16_t block_align, uint16_t bits) {
+    Bytes b = fmt_payload(1, channels, 48000, bits);
+    b[12] = uint8_t(block_align);
+    b[13] = uint8_t(block_align >> 8);
+    return b;
+}
+
+// RF64 (or BW64): 32-bit sizes of 0xFFFFFFFF, the real ones in "ds64".
+Bytes rf64(const char* form, uint64_t data_size, uint32_t data_chunk_size, std::size_t data_bytes,
+           bool with_ds64 = true) {
+    Bytes b;
+    put_id(b, form);
+    put_u32(b, 0xFFFFFFFFu);
+    put_id(b, "WAVE");
+    if (with_ds64) {
+        Bytes sizes;
+        put_u32(sizes, 0xFFFFFFFFu);  // RIFF size, low and high
+        put_u32(sizes, 0);
+        put_u32(sizes, static_cast<uint32_t>(data_size));
+        put_u32(sizes, static_cast<uint32_t>(data_size >> 32));
+        put_u32(sizes, 0);  // sample count
+        put_u32(sizes, 0);
+        put_u32(sizes, 0);  // table length
+        append(b, chunk("ds64", sizes));
+    }
+    append(b, chunk("fmt ", fmt_payload(1, 2, 48000, 24)));
+    append(b, chunk("data", samples(data_bytes), data_chunk_size));
+    return b;
 }
 
 Bytes cut(Bytes b, std::size_t size) {
@@ -147,6 +179,22 @@ int main(int argc, char** argv) {
         {"float-32bit.wav", canonical(3, 1, 48000, 32, 64)},
         {"extensible-pcm.wav", before_data(extensible_payload(2, 48000, 16), {}, 128)},
         {"extensible-float.wav", before_data(extensible_payload(2, 48000, 32, 3), {}, 128)},
+        {"extensible-24-in-32.wav", before_data(extensible_payload(2, 48000, 32, 1, 24), {}, 128)},
+        {"extensible-6ch-32bit.wav", before_data(extensible_payload(6, 48000, 32), {}, 240)},
+        {"4ch-24bit.wav", canonical(1, 4, 48000, 24, 240)},
+        {"8ch-8bit.wav", canonical(1, 8, 8000, 8, 128)},
+        {"3ch-32bit.wav", canonical(1, 3, 48000, 32, 120)},
+        {"20-bits-in-24.wav", before_data(aligned_payload(2, 6, 20), {}, 120)},
+        {"12-bits-in-32.wav", before_data(aligned_payload(1, 4, 12), {}, 64)},
+        {"12-bits-unaligned.wav", before_data(aligned_payload(3, 5, 12), {}, 64)},
+        {"40-bits.wav", canonical(1, 1, 8000, 40, 64)},
+        {"rf64.wav", rf64("RF64", 120, 0xFFFFFFFFu, 120)},
+        {"bw64.wav", rf64("BW64", 60, 0xFFFFFFFFu, 120)},
+        {"rf64-small-data-chunk.wav", rf64("RF64", 120, 30, 120)},
+        {"rf64-beyond-4gb.wav", rf64("RF64", uint64_t(1) << 40, 0xFFFFFFFFu, 120)},
+        {"rf64-size-near-2-64.wav", rf64("RF64", ~uint64_t(0) - 3, 0xFFFFFFFFu, 120)},
+        {"rf64-without-ds64.wav", rf64("RF64", 0, 0xFFFFFFFFu, 120, false)},
+        {"rf64-cut-in-ds64.wav", cut(rf64("RF64", 120, 0xFFFFFFFFu, 120), 30)},
         {"extensible-short.wav", before_data(cut(extensible_payload(2, 48000, 16), 30), {}, 64)},
         {"fmt-18-bytes.wav", before_data(fmt18, {}, 64)},
         {"fmt-too-short.wav", before_data(cut(pcm16, 14), {}, 64)},

@@ -47,7 +47,7 @@ export KELVRA_TEST_REQUIRE_REAL_SOUND=1
 # One at a time: the tests share the server's sinks. The measured figures are shown.
 status=0
 ctest --test-dir build/native --output-on-failure -L realsound --no-tests=error -V >"$work/ctest.log" 2>&1 || status=$?
-grep -E "Hz|sounded|lasted|took|returned after|windows" "$work/ctest.log" | sed 's/^[0-9]*: //' || true
+grep -E "Hz|sample|sounded|lasted|took|returned after|windows" "$work/ctest.log" | sed 's/^[0-9]*: //' || true
 [ "$status" -eq 0 ] || cat "$work/ctest.log"
 tail -n 3 "$work/ctest.log"
 exit "$status"

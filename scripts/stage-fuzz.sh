@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer for a bounded time; fails on any crash or report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-packages.sh build-essential cmake pkg-config clang libclang-rt-dev libasound2-dev
+bash scripts/ensure-packages.sh build-essential cmake pkg-config clang libclang-rt-dev libasound2-dev libsndfile1-dev
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELVRA_BUILD_FUZZ=ON -DKELVRA_BUILD_TESTS=OFF -DKELVRA_BUILD_EXAMPLES=OFF >/dev/null

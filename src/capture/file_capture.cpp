@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "../platform/platform.h"
 #include "../platform/system.h"
@@ -16,8 +15,9 @@ constexpr unsigned reply_size = 80;
 // The path travels inside a quoted command argument: a quote in it would end
 // the argument and let the rest of the path speak as command text.
 bool is_safe_save_path(const char* filename) {
-    return std::strchr(filename, '"') == nullptr &&
-           std::strlen(filename) <= platform::max_path_length();
+    const std::size_t length = std::strlen(filename);
+    return std::strchr(filename, '"') == nullptr && length <= platform::max_path_length() &&
+           length < platform::path_capacity;
 }
 
 // A link or anything but a plain file at the working file's name is left
@@ -48,8 +48,10 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     const int32_t rate = clamp_file_rate(samplerate);
     const int32_t length = clamp_file_samples(samples);
     if (!is_safe_save_path(filename)) return 0;
-    // Composed first: nothing may fail between opening the alias and closing it.
-    const std::string save = std::string("save capture \"") + filename + "\"";
+    // Composed first: nothing may fail between opening the alias and closing
+    // it. Fits: the path was measured against the buffer's room above.
+    char save[platform::path_capacity + 16];
+    std::snprintf(save, sizeof save, "save capture \"%s\"", filename);
     // The device takes its recording format from this header-only file.
     if (!write_working_header(rate, length)) return 0;
 
@@ -58,7 +60,7 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     platform::send_command("record capture from 0 to 60000", reply, reply_size);
     platform::sleep_ms(file_wait_ms(rate, length));
     platform::send_command("stop capture", nullptr, 0);
-    const int saved = platform::send_command(save.c_str(), nullptr, 0);
+    const int saved = platform::send_command(save, nullptr, 0);
     platform::send_command("close capture", nullptr, 0);
     // A take that could not be saved is not reported as recorded.
     return saved == 0 ? 1 : 0;

@@ -1,35 +1,15 @@
 // The exported interface. Each function forwards to its subsystem; the
 // arguments are trusted, and only what a function itself clamps is checked.
-// No exception crosses into the host: one that comes out of a subsystem is
-// reported as the function's failure status.
+// Each runs guarded (guarded_call.h): no exception crosses into the host.
 #include "kelvra.h"
 
 #include "../capture/capture.h"
 #include "../playback/playback.h"
 #include "../synth/synth.h"
 #include "../wavfile/wavfile.h"
+#include "guarded_call.h"
 
-namespace {
-
-template <typename Call>
-int32_t guarded(int32_t failure, Call call) noexcept {
-    try {
-        return call();
-    } catch (...) {
-        return failure;
-    }
-}
-
-// The synthesis functions report nothing; what they wrote before the failure stays.
-template <typename Call>
-void guarded(Call call) noexcept {
-    try {
-        call();
-    } catch (...) {
-    }
-}
-
-}  // namespace
+using kelvra::frame::guarded;
 
 extern "C" {
 

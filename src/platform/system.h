@@ -19,6 +19,10 @@ uint64_t monotonic_ms();
 // The longest path the file services take, in bytes without the NUL.
 std::size_t max_path_length();
 
+// Room for any path max_path_length() allows on any of the systems, NUL
+// included: the size of the path buffers the library keeps on its stack.
+constexpr std::size_t path_capacity = 4096;
+
 // --- Files ----------------------------------------------------------------------
 
 // Opens the file at `path` for reading in byte mode. Only a regular file is

@@ -4,10 +4,15 @@
 namespace kelvra::synth {
 
 // The library's own linear congruential generator, one state per thread,
-// starting from 1 on every new thread and never reseeded.
+// starting from 1 on every new thread and never reseeded. A call takes the
+// thread's generator, draws, and keeps it for the thread's next call.
 class NoiseGenerator {
 public:
-    static NoiseGenerator& for_this_thread();
+    // The calling thread's generator, where its last draw left it.
+    static NoiseGenerator for_this_thread();
+
+    // Leaves this state to the calling thread's next for_this_thread().
+    void keep_for_this_thread() const;
 
     // One draw: a whole number from 0 to 32767.
     uint32_t draw() {
@@ -16,7 +21,9 @@ public:
     }
 
 private:
-    uint32_t state_ = 1;
+    explicit NoiseGenerator(uint32_t state) : state_(state) {}
+
+    uint32_t state_;
 };
 
 }  // namespace kelvra::synth

@@ -21,12 +21,13 @@ struct Signal {
 
 void noise(const Signal& s) {
     // 196602 is the mean of twelve draws; the scale is the double nearest 1/98301.
-    NoiseGenerator& generator = NoiseGenerator::for_this_thread();
+    NoiseGenerator generator = NoiseGenerator::for_this_thread();
     for (int32_t i = 0; i < s.count; ++i) {
         double sum = 0.0;
         for (int draw = 0; draw < 12; ++draw) sum += generator.draw();
         s.buffer[i] = to_sample((sum - 196602.0) * s.amplitude * 1.0172836491999064e-05);
     }
+    generator.keep_for_this_thread();
 }
 
 void sine(const Signal& s, double f, double phase) {

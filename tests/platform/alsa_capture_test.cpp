@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "kelvra.h"
 #include "support/alsa_home.h"
 
@@ -55,6 +57,47 @@ TEST_F(AlsaCapture, RecordflieSavesTheInputAsAWav) {
     EXPECT_EQ(std::vector<int16_t>(take.begin() + samples.size(), take.end()),
               std::vector<int16_t>(take.size() - samples.size(), 0));
     EXPECT_EQ(read_bytes(folder / "temp.wav").size(), 44u);
+}
+
+// Exact silence at the start of a capture is not yet the input: up to a tenth
+// of a second of it (800 frames at 8000 a second) is held back.
+TEST_F(AlsaCapture, RecordingSkipsLeadingSilenceUpToATenthOfASecond) {
+    struct Case {
+        std::size_t leading_zeros;
+        std::size_t zeros_kept;
+    };
+    for (const Case c : {Case{1, 0}, Case{300, 0}, Case{800, 0}, Case{900, 100}}) {
+        std::vector<int16_t> input_samples(c.leading_zeros, 0);
+        input_samples.insert(input_samples.end(), samples.begin(), samples.end());
+        write_bytes(input, raw_bytes(input_samples));
+        std::vector<int16_t> expected(c.zeros_kept, 0);
+        expected.insert(expected.end(), samples.begin(), samples.end());
+        std::vector<int16_t> buffer(1536);
+        ASSERT_EQ(recording(8000, 1536, buffer.data()), 0) << c.leading_zeros;
+        EXPECT_EQ(buffer, std::vector<int16_t>(expected.begin() + 512, expected.begin() + 2048)) << c.leading_zeros;
+    }
+}
+
+TEST_F(AlsaCapture, RecordingOfASilentInputIsSilence) {
+    write_bytes(input, raw_bytes(std::vector<int16_t>(8000, 0)));
+    std::vector<int16_t> buffer(1536, 77);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(recording(8000, 1536, buffer.data()), 0);
+    // Held back without a bound, the silence would never arrive and the call
+    // would wait out its three seconds for a late device.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+    EXPECT_EQ(buffer, std::vector<int16_t>(1536, 0));
+}
+
+TEST_F(AlsaCapture, RecordflieTakeBeginsWithTheInputAfterLeadingSilence) {
+    std::vector<int16_t> input_samples(300, 0);
+    input_samples.insert(input_samples.end(), samples.begin(), samples.end());
+    write_bytes(input, raw_bytes(input_samples));
+    const std::string target = folder / "take.wav";
+    ASSERT_EQ(Recordflie(target.c_str(), 8000, 512), 1);
+    const auto take = samples_after_header(read_bytes(target));
+    ASSERT_EQ(take.size(), 480000u);
+    EXPECT_EQ(std::vector<int16_t>(take.begin(), take.begin() + samples.size()), samples);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
+#include "file_device_output.h"
 #include "kelvra.h"
 #include "support/alsa_home.h"
 #include "wavfile/wav_builder.h"
@@ -34,9 +34,7 @@ class AlsaPlayback : public ::testing::Test {
 protected:
     // What reached the device once `expected_bytes` arrived, or after a bound.
     std::vector<uint8_t> played(std::size_t expected_bytes) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (read_bytes(output).size() < expected_bytes && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_for_output(output, expected_bytes);
         stopplay();
         return read_bytes(output);
     }
@@ -88,11 +86,24 @@ TEST_F(AlsaPlayback, PlaysteroSendsLeftAndRightInterleaved) {
 }
 
 TEST_F(AlsaPlayback, RefusesWhatIsNoPlayableWav) {
-    const std::string not_wav = folder / "notes.txt", odd = folder / "float.wav";
-    write_bytes(not_wav, {'h', 'e', 'l', 'l', 'o'});
-    auto float_wav = wav_file(1, 32, 8000, std::vector<uint8_t>(64));
-    write_bytes(odd, float_wav);
-    for (const std::string& path : {folder / "missing.wav", not_wav, odd, folder.path()}) {
+    const std::vector<uint8_t> data(72);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"notes.txt", {'h', 'e', 'l', 'l', 'o'}},
+        {"nine-channels.wav", wav_file(9, 16, 8000, data)},
+        {"forty-bits.wav", wav_file(1, 40, 8000, data)},
+        {"mpeg.wav", WavBuilder::riff().chunk("fmt ", WavBuilder::fmt_payload(0x55, 1, 8000, 0)).chunk("data", data).with_riff_size()},
+        // Read by the fixed layout elsewhere, but a player needs the chunk that says where the samples are.
+        {"no-data-chunk.wav", WavBuilder::riff().chunk("fmt ", WavBuilder::fmt_payload(1, 1, 8000, 16)).chunk("junk", data).with_riff_size()},
+    };
+    std::vector<std::string> paths = {folder / "missing.wav", folder.path()};
+    for (const auto& f : files) {
+        paths.push_back(folder / f.name);
+        write_bytes(paths.back(), f.bytes);
+    }
+    for (const std::string& path : paths) {
         EXPECT_EQ(Playfile(path.c_str(), 1), 0) << path;
         EXPECT_EQ(Playfile(path.c_str(), 0), 0) << path;
     }
@@ -108,24 +119,19 @@ TEST_F(AlsaPlayback, AHeaderOnlyFileIsAcceptedAndLoopsSilently) {
 }
 
 TEST_F(AlsaPlayback, StopplayFromAnotherThreadEndsALoop) {
-    // The file device keeps no time, so a loop writes until it is stopped.
-    const auto size = [this] {
-        std::error_code missing;
-        const auto bytes = std::filesystem::file_size(output, missing);
-        return missing ? std::uintmax_t{0} : bytes;
-    };
     const std::uintmax_t three_passes = 3 * ramp.size() * 2;
     ASSERT_EQ(playmono(0, 8000, static_cast<int32_t>(ramp.size()), ramp.data()), -1);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (size() < three_passes && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for_output(output, three_passes);
     int32_t stopped = 0;
     std::thread([&] { stopped = stopplay(); }).join();
     EXPECT_NE(stopped, 0);
-    const std::uintmax_t after_stop = size();
+    const std::uintmax_t after_stop = output_size(output);
     EXPECT_GE(after_stop, three_passes) << "the loop did not repeat";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(size(), after_stop) << "the loop went on after the stop";
+    EXPECT_EQ(output_size(output), after_stop) << "the loop went on after the stop";
+    // The player is free for the next sound.
+    ASSERT_EQ(playmono(1, 8000, static_cast<int32_t>(ramp.size()), ramp.data()), 1);
+    EXPECT_EQ(raw_samples(played(ramp.size() * 2)), ramp);
 }
 
 TEST_F(AlsaPlayback, StopplayWhenNothingPlaysIsAccepted) { EXPECT_NE(stopplay(), 0); }

@@ -6,7 +6,7 @@
 //   KELVRA_TEST_INPUT_SINK     the sink whose monitor is the default source
 // Without them the tests skip, unless KELVRA_TEST_REQUIRE_REAL_SOUND is set.
 #include <gtest/gtest.h>
-
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,8 +40,11 @@ std::string env(const char* name) {
     return value ? value : "";
 }
 
-std::vector<std::string> pulse_format_args() {
-    return {"--raw", "--format=s16le", "--rate=" + std::to_string(rate), "--channels=1", "--latency-msec=20"};
+// A latency of 0 leaves it to the server, which then runs the sink far ahead.
+std::vector<std::string> pulse_format_args(int latency_ms = 20) {
+    std::vector<std::string> a{"--raw", "--format=s16le", "--rate=" + std::to_string(rate), "--channels=1"};
+    if (latency_ms > 0) a.push_back("--latency-msec=" + std::to_string(latency_ms));
+    return a;
 }
 
 // What reaches the output monitor, read on a thread as it arrives.
@@ -90,7 +93,8 @@ private:
 // A steady tone played into the sink behind the default source.
 class ToneIntoSource {
 public:
-    ToneIntoSource(const std::string& sink, double hz) : pacat_(args(sink), ChildProcess::Pipe::to_stdin) {
+    ToneIntoSource(const std::string& sink, double hz, int latency_ms = 20)
+        : pacat_(args(sink, latency_ms), ChildProcess::Pipe::to_stdin) {
         std::signal(SIGPIPE, SIG_IGN);  // the helper may go first at the end
         writer_ = std::thread([this, hz] {
             std::vector<int16_t> block(window);
@@ -108,8 +112,8 @@ public:
     }
 
 private:
-    static std::vector<std::string> args(const std::string& sink) {
-        auto a = pulse_format_args();
+    static std::vector<std::string> args(const std::string& sink, int latency_ms) {
+        auto a = pulse_format_args(latency_ms);
         a.insert(a.begin(), {"pacat", "-d", sink});
         return a;
     }
@@ -169,6 +173,17 @@ protected:
         for (std::size_t i = 0; i < w.size(); ++i)
             if (w[i].loud) first = std::min(first, i), last = i;
         return {first, last};
+    }
+
+    // An idle sink may be in the middle of a long block when a player starts;
+    // a capture that flows says the sink has come round to the player's latency.
+    void settle_source() {
+        MonitorRecording source(input_sink + ".monitor");
+        ASSERT_TRUE(source.wait_until_flowing());
+    }
+
+    static double ms_since(std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     }
 
     std::string server = env("KELVRA_TEST_PULSE_SERVER");
@@ -346,39 +361,131 @@ TEST_F(RealSound, ASuspendedOutputHoldsUpNoRequest) {
     EXPECT_LT(worst, 100);
 }
 
-TEST_F(RealSound, RecordingReturnsTheToneOfTheDefaultSource) {
-    ToneIntoSource tone(input_sink, 1000);
-    std::this_thread::sleep_for(700ms);
-    std::vector<int16_t> buffer(1536);
-    ASSERT_EQ(recording(44100, 1536, buffer.data()), 0);
-    EXPECT_GT(rms(buffer.data(), buffer.size()), loud);
-    expect_near_hz(frequency(buffer, 44100), 1000, "recording at 44100");
+// A player at the server's default latency keeps the sink rendering far
+// ahead, which is when a server may open a capture with silence of its own.
+constexpr int default_latency = 0;
+
+// The samples before the tone: a sample near a zero crossing may be quiet, two in a row are not.
+std::size_t samples_before_tone(const std::vector<int16_t>& s) {
+    std::size_t i = 0;
+    while (i + 1 < s.size() && std::abs(s[i]) < 300 && std::abs(s[i + 1]) < 300) ++i;
+    return i;
 }
 
-TEST_F(RealSound, RecordflieSavesTheToneOfTheDefaultSource) {
-    ToneIntoSource tone(input_sink, 1000);
-    std::this_thread::sleep_for(700ms);
-    const std::string target = folder / "take.wav";
-    const auto began = std::chrono::steady_clock::now();
-    ASSERT_EQ(Recordflie(target.c_str(), 22050, 22050), 1);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::vector<int16_t> take(10 * 22050);
-    int32_t channels = 0, samplerate = 0, frames = 0;
-    ASSERT_EQ(openwav(target.c_str(), &channels, &samplerate, &frames, static_cast<int32_t>(take.size()), take.data(),
-                      take.data()),
-              1);
-    EXPECT_EQ(channels, 1);
-    EXPECT_EQ(samplerate, 22050);
-    take.resize(frames);
-    std::printf("Recordflie took %.2f s and saved %.2f s\n", took, frames / 22050.0);
-    // Two seconds of lead and one of length, less what the server needed to
-    // start the stream (up to about a second here).
-    EXPECT_GE(frames / 22050.0, 1.5);
-    EXPECT_LE(frames / 22050.0, 3.3);
-    const std::vector<int16_t> middle(take.begin() + take.size() / 4, take.end() - take.size() / 4);
-    EXPECT_GT(rms(middle.data(), middle.size()), loud);
-    expect_near_hz(frequency(middle, 22050), 1000, "Recordflie at 22050");
+TEST_F(RealSound, RecordingIsTheToneOfTheDefaultSourceFromItsFirstSample) {
+    for (const int latency_ms : {20, default_latency}) {
+        ToneIntoSource tone(input_sink, 1000, latency_ms);
+        std::this_thread::sleep_for(700ms);
+        if (latency_ms != default_latency) settle_source();
+        for (int call = 0; call < 5; ++call) {
+            std::vector<int16_t> buffer(1536);
+            const auto began = std::chrono::steady_clock::now();
+            ASSERT_EQ(recording(44100, 1536, buffer.data()), 0);
+            const double took = ms_since(began);
+            const std::size_t before = samples_before_tone(buffer);
+            std::printf("recording, player latency %d ms: tone from sample %zu, returned after %.1f ms\n", latency_ms,
+                        before, took);
+            EXPECT_EQ(before, 0u) << "player latency " << latency_ms << " call " << call << ", first samples "
+                                  << buffer[0] << " " << buffer[1] << " " << buffer[2] << " " << buffer[3];
+            EXPECT_GT(rms(buffer.data(), buffer.size()), loud);
+            // The designed wait is 46 ms. A sink far ahead may hold back the
+            // source's first frames for up to its whole latency, on any client.
+            if (latency_ms != default_latency) {
+                EXPECT_LT(took, 46 + 150) << "call " << call;
+            }
+        }
+        std::vector<int16_t> buffer(1536);
+        ASSERT_EQ(recording(44100, 1536, buffer.data()), 0);
+        expect_near_hz(frequency(buffer, 44100), 1000, "recording at 44100");
+    }
+}
+
+TEST_F(RealSound, RecordflieSavesTheToneOfTheDefaultSourceForTheTimeItWaits) {
+    for (const int latency_ms : {20, default_latency}) {
+        ToneIntoSource tone(input_sink, 1000, latency_ms);
+        std::this_thread::sleep_for(700ms);
+        if (latency_ms != default_latency) settle_source();
+        const std::string target = folder / "take.wav";
+        // What the server hands a client of its own that starts with the take.
+        MonitorRecording reference(input_sink + ".monitor");
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_EQ(Recordflie(target.c_str(), 44100, 22050), 1);
+        const double took = ms_since(began) / 1000;
+        const double served = reference.size() / 44100.0;
+        std::vector<int16_t> take(10 * 44100);
+        int32_t channels = 0, samplerate = 0, frames = 0;
+        ASSERT_EQ(openwav(target.c_str(), &channels, &samplerate, &frames, static_cast<int32_t>(take.size()),
+                          take.data(), take.data()),
+                  1);
+        EXPECT_EQ(channels, 1);
+        EXPECT_EQ(samplerate, 44100);
+        take.resize(frames);
+        const double held = frames / 44100.0;
+        std::printf("Recordflie, player latency %d ms, took %.2f s and saved %.2f s (%.0f %% of 2.5 s; the server "
+                    "served %.2f s to a client of its own); tone from sample %zu\n",
+                    latency_ms, took, held, held / 2.5 * 100, served, samples_before_tone(take));
+        // Two seconds of lead and half a second of length; of these, a sink far
+        // ahead may keep back what it rendered before the take, from every client.
+        if (latency_ms != default_latency) {
+            EXPECT_GE(held, 0.9 * 2.5);
+        }
+        EXPECT_GE(held, served - 0.1 * 2.5);
+        EXPECT_LE(held, 2.6);
+        if (frames < 44100 / 10) continue;
+        // Within a millisecond: a resampling server may ring ahead of a tone that starts at once.
+        EXPECT_LT(samples_before_tone(take), 44u);
+        const std::vector<int16_t> middle(take.begin() + take.size() / 4, take.end() - take.size() / 4);
+        EXPECT_GT(rms(middle.data(), middle.size()), loud);
+        expect_near_hz(frequency(middle, 44100), 1000, "Recordflie at 44100");
+    }
     EXPECT_EQ(read_bytes(folder / "temp.wav").size(), 44u);
 }
+
+// Encodings beyond 16-bit PCM, written by libsndfile: as stored, converted by
+// the server, or decoded first when the device refuses them.
+struct Encoding {
+    const char* name;
+    int format, channels, rate;
+    double hz;
+};
+void PrintTo(const Encoding& e, std::ostream* os) { *os << e.name; }
+
+class RealSoundEncodings : public RealSound, public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(RealSoundEncodings, PlayfileSoundsAtTheFilesFrequency) {
+    const Encoding& e = GetParam();
+    const std::string path = folder / "encoded.wav";
+    SF_INFO info{};
+    info.samplerate = e.rate;
+    info.channels = e.channels;
+    info.format = e.format;
+    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+    std::vector<double> tone(static_cast<std::size_t>(e.rate * e.channels * 6 / 10));  // 0.6 s
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3 * std::sin(2 * M_PI * e.hz * double(i / e.channels) / e.rate);
+    sf_writef_double(out, tone.data(), static_cast<sf_count_t>(tone.size() / e.channels));
+    ASSERT_EQ(sf_close(out), 0);
+
+    MonitorRecording heard(monitor);
+    ASSERT_TRUE(heard.wait_until_flowing());
+    const std::size_t mark = heard.size();
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    std::this_thread::sleep_for(1800ms);
+    const auto s = heard.since(mark);
+    const auto w = windows(s, window, rate, loud);
+    const auto [first, last] = loud_span(w);
+    ASSERT_LT(first, w.size()) << "nothing was heard";
+    EXPECT_NEAR(seconds_loud(w), 0.6, 0.25);
+    expect_near_hz(frequency_of(s, w, first, last), e.hz, e.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealSoundEncodings,
+    ::testing::Values(Encoding{"Pcm24Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 523.25},
+                      Encoding{"Float64Mono", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 22050, 587.33},
+                      Encoding{"ImaAdpcmMono", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100, 659.25},
+                      Encoding{"SixChannelPcm16", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 6, 48000, 698.46}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvra.h"
@@ -64,10 +66,21 @@ TEST_F(BufferPlayback, AlternatesTheTwoTemporaryFiles) {
     }
 }
 
-TEST_F(BufferPlayback, ModeOnePlaysOnceOtherModesLoop) {
-    for (const auto& [mode, loops] : {std::pair{1, false}, {0, true}, {2, true}, {-1, true}}) {
-        playmono(mode, 8000, 4, tone.data());
-        EXPECT_EQ(last_play().loop, loops) << "mode " << mode;
+TEST_F(BufferPlayback, ModeOnePlaysOnceOtherModesLoopWhicheverCallPlays) {
+    const std::pair<const char*, std::function<void(int32_t)>> callers[] = {
+        {"Playfile", [](int32_t mode) { Playfile("x.wav", mode); }},
+        {"playmono", [this](int32_t mode) { playmono(mode, 8000, 4, tone.data()); }},
+        {"playstero", [this](int32_t mode) { playstero(mode, 8000, 4, tone.data(), tone.data()); }}};
+    for (const auto& [name, play] : callers) {
+        for (const auto& [mode, loops] : {std::pair{1, false}, {0, true}, {2, true}, {-1, true}}) {
+            // Twice, so that the arrays go through both temporary files.
+            for (int pass = 0; pass < 2; ++pass) {
+                fake::state().play_requests.clear();
+                play(mode);
+                ASSERT_EQ(fake::state().play_requests.size(), 2u) << name;
+                EXPECT_EQ(last_play().loop, loops) << name << " mode " << mode << " playing " << last_play().path;
+            }
+        }
     }
 }
 

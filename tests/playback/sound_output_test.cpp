@@ -18,15 +18,6 @@ TEST(SoundOutput, PlayfileStopsTheCurrentSoundThenPlays) {
     EXPECT_EQ(requests[1].path, "/some/file.wav");
 }
 
-TEST(SoundOutput, OnlyModeOnePlaysOnce) {
-    for (const auto& [mode, loops] : {std::pair{1, false}, {0, true}, {2, true}, {-1, true}}) {
-        fake::reset();
-        Playfile("x.wav", mode);
-        ASSERT_EQ(fake::state().play_requests.size(), 2u);
-        EXPECT_EQ(fake::state().play_requests[1].loop, loops) << "mode " << mode;
-    }
-}
-
 TEST(SoundOutput, PlayfileReportsARefusal) {
     fake::reset();
     fake::state().play_result = 0;

@@ -34,6 +34,22 @@ inline std::string file_device(const std::string& played, const std::string& cap
            "}\n";
 }
 
+// A file device that writes what is played to `played` as a WAV file, whose
+// fixed 44-byte header gives the channels, rate and sample width the device
+// was opened with; the samples follow as the player sent them.
+inline std::string wav_file_pcm(const std::string& played) {
+    return "{ type file slave.pcm { type null } file \"" + played + "\" format \"wav\" }";
+}
+
+// That file device as the default: it takes every format.
+inline std::string wav_file_device(const std::string& played) { return "pcm.!default " + wav_file_pcm(played) + "\n"; }
+
+// The same behind a device that takes linear integer samples only and
+// converts them to 16 bits, as a plain sound card does.
+inline std::string sixteen_bit_wav_file_device(const std::string& played) {
+    return "pcm.!default { type linear slave { format S16_LE pcm " + wav_file_pcm(played) + " } }\n";
+}
+
 // A device that plays and captures nothing, as fast as it is fed.
 inline std::string null_device() { return "pcm.!default { type null }\n"; }
 

@@ -28,9 +28,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{4294967297.0, 1},
                       // 2^62 + 3072, exact in a double: its low 16 bits are 3072.
                       Conversion{4611686018427390976.0, 3072}, Conversion{-4611686018427390976.0, -3072},
-                      // -2^63 itself truncates inside the 64-bit range; 2^63 does not.
-                      Conversion{-9223372036854775808.0, 0},
-                      Conversion{9223372036854775808.0, 0}, Conversion{1e300, 0}, Conversion{-1e300, 0},
+                      // ±(2^63 - 1024), the doubles nearest the ends of the 64-bit range
+                      // that have low bits: 0xFC00 and its negation.
+                      Conversion{9223372036854774784.0, -1024}, Conversion{-9223372036854774784.0, 1024},
+                      // Just outside the range, values whose low 16 bits are not zero
+                      // still store 0: ±(2^63 + 2048), 2^64 - 2048, 2^64 + 4096.
+                      Conversion{9223372036854777856.0, 0}, Conversion{-9223372036854777856.0, 0},
+                      Conversion{18446744073709549568.0, 0}, Conversion{18446744073709555712.0, 0},
+                      Conversion{1e300, 0}, Conversion{-1e300, 0},
                       Conversion{inf, 0}, Conversion{-inf, 0}, Conversion{std::nan(""), 0}));
 
 TEST(SampleConversion, LargeInRangeValuesKeepTheirLowBits) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,7 +54,6 @@ TEST(Noise, StateCarriesAcrossCallsAndZeroAmplitudeStillAdvances) {
     on_fresh_thread([&] {
         EXPECT_EQ(signal(0, 2, 0, 0), std::vector<int16_t>(2, 0));
         split = signal(0, 2, 0, 1000);
-        EXPECT_EQ(signal(0, 0, 0, 1000).size(), 0u);  // no draws for an empty call
     });
     EXPECT_EQ(split, std::vector<int16_t>(once.begin() + 2, once.end()));
 }
@@ -81,6 +81,11 @@ TEST(Square, NotANumberRemainderIsHigh) {
     EXPECT_EQ(signal(2, 3, 8000, 100, 0), std::vector<int16_t>(3, 100));
 }
 
+TEST(Square, NegativeTimeTakesTheFloorOfTheTurns) {
+    // Time runs backwards: floor puts -0.125 s at 0.875 of a period, where truncation would leave -0.125.
+    EXPECT_EQ(signal(2, 8, -8, 100, 1), (std::vector<int16_t>{100, -100, -100, -100, -100, 100, 100, 100}));
+}
+
 TEST(Triangle, OnePeriodAt8) {
     EXPECT_EQ(signal(3, 8, 8, 100, 1), (std::vector<int16_t>{-100, -50, 0, 50, 100, 50, 0, -50}));
 }
@@ -95,17 +100,73 @@ TEST(Triangle, NotANumberStoresZero) {
     EXPECT_EQ(signal(3, 3, 8000, 100, 0), std::vector<int16_t>(3, 0));
 }
 
-TEST(TestSignal, UnknownKindsAndEmptyCountsLeaveBufferUntouched) {
-    for (int kind : {7, -1, 100}) EXPECT_EQ(signal(kind, 4, 8000, 100, 440, 880), std::vector<int16_t>(4, 0x5A5A));
-    for (int kind = 0; kind <= 6; ++kind) {
-        for (int count : {0, -3}) {
-            const float params[2] = {440, 880};
-            std::vector<int16_t> buffer(4, 0x5A5A);
-            data(kind, count, 8000, 100, params, buffer.data());
-            EXPECT_EQ(buffer, std::vector<int16_t>(4, 0x5A5A)) << "kind " << kind << " count " << count;
+TEST(TestSignal, UnknownKindsAndEmptyCountsLeaveBufferAndGeneratorUntouched) {
+    std::vector<int16_t> fresh, after;
+    on_fresh_thread([&] { fresh = signal(0, 4, 0, 1000); });
+    on_fresh_thread([&] {
+        for (int kind : {7, -1, 100})
+            EXPECT_EQ(signal(kind, 4, 8000, 100, 440, 880), std::vector<int16_t>(4, 0x5A5A)) << "kind " << kind;
+        for (int kind = 0; kind <= 6; ++kind) {
+            for (int count : {0, -3}) {
+                const float params[2] = {440, 880};
+                std::vector<int16_t> buffer(4, 0x5A5A);
+                data(kind, count, 8000, 100, params, buffer.data());
+                EXPECT_EQ(buffer, std::vector<int16_t>(4, 0x5A5A)) << "kind " << kind << " count " << count;
+            }
+        }
+        // None of these calls drew: the noise still starts where a fresh thread's does.
+        after = signal(0, 4, 0, 1000);
+    });
+    EXPECT_EQ(after, fresh);
+}
+
+// The triangle's rule taken step by step, or nothing where the whole periods
+// do not fit 64 bits. A remainder that is not a number takes the rising formula.
+std::optional<int16_t> triangle_rule(double t, double period, double a) {
+    const double turns = t / period;
+    if (std::fabs(turns) >= 9223372036854775808.0) return std::nullopt;
+    const double r = t - std::trunc(turns) * period;
+    const bool rising = r <= period * 0.5 || std::isnan(r);
+    return to_sample(rising ? (r * a * 4) / period - a : 3 * a - (r * a * 4) / period);
+}
+
+struct TriangleCase {
+    const char* name;
+    int32_t rate;
+    float frequency;
+    int32_t amplitude, count;
+};
+
+class TriangleRule : public ::testing::TestWithParam<TriangleCase> {};
+
+// Buffers whose whole periods all fit 64 bits take the unchecked loop, the
+// others the checked one: both must store what the rule gives.
+TEST_P(TriangleRule, EverySampleFollowsTheRule) {
+    const TriangleCase& c = GetParam();
+    const auto s = signal(3, c.count, c.rate, c.amplitude, c.frequency);
+    const double dt = 1.0 / c.rate, period = 1.0 / static_cast<double>(c.frequency);
+    int32_t compared = 0;
+    for (int32_t i = 0; i < c.count; ++i) {
+        if (const auto expected = triangle_rule(i * dt, period, c.amplitude)) {
+            ASSERT_EQ(s[i], *expected) << c.name << " sample " << i;
+            ++compared;
         }
     }
+    EXPECT_GT(compared, c.count / 3) << c.name;
 }
+
+constexpr int32_t widest = 2147483647;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TriangleRule,
+    ::testing::Values(TriangleCase{"ManyPeriodsPerSample", 3, 1e9f, widest, 100000},
+                      TriangleCase{"NegativeRateManyPeriods", -3, 1e9f, widest, 100000},
+                      TriangleCase{"NegativeRate", -8000, 440, 1000, 8000},
+                      TriangleCase{"NegativeFrequency", 8000, -440, -widest - 1, 8000},
+                      TriangleCase{"WholePeriodsJustWithin64Bits", 1, 1e14f, widest, 92000},
+                      TriangleCase{"WholePeriodsPast64Bits", 1, 1e14f, widest, 100000},
+                      TriangleCase{"NegativeWholePeriodsPast64Bits", -1, 1e14f, widest, 100000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Kinds whose formula has a grouping that matters: each is checked against
 // its formula in the stated order, at amplitudes where the last bit of the

@@ -3,40 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "kelvra.h"
-#include "support/temp_dir.h"
-#include "wavfile/wav_builder.h"
+#include "wavfile/openwav_result.h"
 
 namespace {
 
-using kelvra::test::TempDir;
-using kelvra::test::WavBuilder;
-using kelvra::test::write_bytes;
-
-constexpr int16_t untouched = 0x3C3C;
-constexpr int32_t unset = -77;
-
-// What openwav reported, with both arrays, sentinel-filled beyond use.
-struct Read {
-    int32_t result, channels = unset, rate = unset, frames = unset;
-    std::vector<int16_t> left, right;
-};
-
-Read open_bytes(const std::vector<uint8_t>& bytes, int32_t maxframes, std::size_t capacity = 64) {
-    TempDir dir;
-    const std::string path = dir.file("in.wav");
-    write_bytes(path, bytes);
-    Read r{};
-    r.left.assign(capacity, untouched);
-    r.right.assign(capacity, untouched);
-    r.channels = r.rate = r.frames = unset;
-    r.result = openwav(path.c_str(), &r.channels, &r.rate, &r.frames, maxframes, r.left.data(), r.right.data());
-    return r;
-}
-
-std::vector<uint8_t> le16(const std::vector<int16_t>& s) { return WavBuilder().samples16(s).bytes(); }
-
-std::vector<int16_t> prefix(const std::vector<int16_t>& v, std::size_t n) { return {v.begin(), v.begin() + n}; }
+using namespace kelvra::test;
 
 TEST(OpenWav, MissingFileFails) {
     int32_t ch = unset, sr = unset, n = unset;
@@ -131,24 +102,6 @@ TEST(OpenWav, MaxframesLimitsWhatIsStored) {
     EXPECT_EQ(negative.result, 1);
     EXPECT_EQ(negative.frames, -5);
     EXPECT_EQ(negative.left, std::vector<int16_t>(64, untouched));
-}
-
-TEST(OpenWav, TwentyFourBitReportsFramesAndStoresNothing) {
-    const Read r = open_bytes(WavBuilder::canonical(1, 2, 48000, 24, 60, std::vector<uint8_t>(60, 0x11)), 100);
-    ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(r.channels, 2);
-    EXPECT_EQ(r.frames, 10);
-    EXPECT_EQ(r.left, std::vector<int16_t>(64, untouched));
-}
-
-TEST(OpenWav, OtherChannelCountsReadOneSamplePerFrameInFileOrder) {
-    // Three channels, 16 bits, 24 bytes: four frames, one sample each into `left`.
-    const Read r = open_bytes(WavBuilder::canonical(1, 3, 8000, 16, 24, le16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})), 100);
-    ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(r.channels, 3);
-    EXPECT_EQ(r.frames, 4);
-    EXPECT_EQ(prefix(r.left, 5), (std::vector<int16_t>{1, 2, 3, 4, untouched}));
-    EXPECT_EQ(r.right, std::vector<int16_t>(64, untouched));
 }
 
 TEST(OpenWav, FileEndingBeforeItsDataReportsWholeFramesStored) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <tuple>
 #include <vector>
@@ -7,10 +8,14 @@
 #include "kelvra.h"
 #include "support/random_samples.h"
 #include "support/temp_dir.h"
+#include "wavfile/independent_wav_reader.h"
 
 namespace {
 
+using kelvra::test::independent_reader_available;
+using kelvra::test::IndependentRead;
 using kelvra::test::read_bytes;
+using kelvra::test::read_independently;
 using kelvra::test::random_samples;
 using kelvra::test::TempDir;
 
@@ -24,10 +29,12 @@ TEST(SaveWav16, InterleavesStereoLittleEndian) {
               (std::vector<uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF, 0x03, 0x00, 0xFD, 0xFF}));
 }
 
-// Round trips over lengths that cross the writer's and reader's internal block sizes.
+// Round trips over lengths that cross the writer's and reader's internal block
+// sizes, read back by openwav and, where the build has one, by a reader
+// written apart from this library.
 class WavRoundTrip : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
 
-TEST_P(WavRoundTrip, ReadsBackWhatWasWritten) {
+TEST_P(WavRoundTrip, BothReadersReadWhatWasWritten) {
     const auto [channels, frames, rate] = GetParam();
     TempDir dir;
     const std::string path = dir.file("r.wav");
@@ -48,6 +55,23 @@ TEST_P(WavRoundTrip, ReadsBackWhatWasWritten) {
         EXPECT_EQ(r, std::vector<int16_t>(frames + 1, 0x2222));
     }
 
+#ifndef _WIN32
+    ASSERT_TRUE(independent_reader_available()) << "only the Windows tests go without libsndfile";
+#endif
+    if (!independent_reader_available()) return;
+    const IndependentRead other = read_independently(path);
+    ASSERT_TRUE(other.opened) << other.error;
+    EXPECT_EQ(other.channels, channels);
+    EXPECT_EQ(other.rate, rate);
+    EXPECT_EQ(other.frames, frames);
+    EXPECT_TRUE(other.pcm16);
+    ASSERT_EQ(other.interleaved.size(), static_cast<std::size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(other.interleaved[i * channels], left[i]) << i;
+        if (channels == 2) {
+            ASSERT_EQ(other.interleaved[i * 2 + 1], right[i]) << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, WavRoundTrip,

@@ -24,11 +24,12 @@ static int near_frequency(double measured, double expected) {
     return fabs(measured - expected) <= expected * tolerance;
 }
 
+/* Where array playback keeps its temporary files. */
 static void temp_path(const char* name, char* path, size_t size) {
     char folder[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     folder[length < sizeof folder ? length : 0] = 0;
-    snprintf(path, size, "%s%s", folder, name);
+    snprintf(path, size, "%skelvra\\%s", folder, name);
 }
 
 static int play(const char* file, int32_t mode, DWORD milliseconds) {

@@ -14,8 +14,8 @@ constexpr snd_pcm_uframes_t block_frames = 256;
 constexpr int ready_poll_ms = 20;
 }
 
-CaptureStream::CaptureStream(snd_pcm_t* pcm, uint32_t frame_bytes, uint8_t silence)
-    : pcm_(pcm), frame_bytes_(frame_bytes), silence_(silence) {}
+CaptureStream::CaptureStream(snd_pcm_t* pcm, uint32_t rate, uint32_t frame_bytes, uint8_t silence)
+    : pcm_(pcm), frame_bytes_(frame_bytes), silence_(silence), settle_frames_(rate / 10) {}
 
 CaptureStream::~CaptureStream() {
     stop();
@@ -29,6 +29,7 @@ bool CaptureStream::start(Sink sink) {
     snd_pcm_nonblock(pcm_, 0);
     if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) return false;
     sink_ = std::move(sink);
+    settle_left_ = settle_frames_;
     stopping_ = false;
     try {
         thread_ = posix::start_library_thread([this] { run(); });
@@ -44,6 +45,21 @@ void CaptureStream::stop() {
     stopping_ = true;
     thread_.join();
     snd_pcm_drop(pcm_);
+}
+
+// PipeWire's ALSA plugin hands a newly linked capture stream one graph
+// quantum of zeros before the first frames of the source; a live input never
+// gives exact digital silence, so frames of it at the start are not yet the
+// input. Bounded, so that an input that is silent still reads as silence.
+std::size_t CaptureStream::live_frames(const uint8_t* block, std::size_t frames, std::size_t* first) {
+    *first = 0;
+    if (settle_left_ == 0) return frames;
+    const uint8_t* end = block + frames * frame_bytes_;
+    const uint8_t* sound = std::find_if(block, end, [this](uint8_t b) { return b != silence_; });
+    const std::size_t silent = static_cast<std::size_t>(sound - block) / frame_bytes_;
+    *first = static_cast<std::size_t>(std::min<uint64_t>(silent, settle_left_));
+    settle_left_ = silent < frames ? 0 : settle_left_ - *first;
+    return frames - *first;
 }
 
 void CaptureStream::run() {
@@ -66,9 +82,11 @@ void CaptureStream::run() {
         if (read < 0) {
             // An overrun loses samples but capture goes on; anything else ends it.
             if (snd_pcm_recover(pcm_, static_cast<int>(read), 1) < 0 || snd_pcm_start(pcm_) < 0) return;
-        } else if (!sink_(block.data(), static_cast<std::size_t>(read) * frame_bytes_)) {
-            return;
+            continue;
         }
+        std::size_t first = 0;
+        const std::size_t live = live_frames(block.data(), static_cast<std::size_t>(read), &first);
+        if (live > 0 && !sink_(block.data() + first * frame_bytes_, live * frame_bytes_)) return;
     }
 }
 

@@ -31,17 +31,21 @@ private:
 
 void keep_quiet() { static QuietErrors quiet; }
 
-snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channels, uint32_t rate) {
+snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, unsigned channels, uint32_t rate) {
     keep_quiet();
-    if ((bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0) return nullptr;
+    if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
-    const snd_pcm_format_t format = bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, latency_us) < 0) {
         snd_pcm_close(pcm);
         return nullptr;
     }
     return pcm;
+}
+
+snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channels, uint32_t rate) {
+    if ((bits != 8 && bits != 16) || channels < 1 || channels > 2) return nullptr;
+    return open_default_as(stream, bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE, channels, rate);
 }
 
 void wait_ready(snd_pcm_t* pcm) { snd_pcm_wait(pcm, ready_poll_ms); }

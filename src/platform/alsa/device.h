@@ -10,9 +10,13 @@ namespace kelvra::platform::alsa {
 // of the layer calls this before its first ALSA call.
 void keep_quiet();
 
-// The "default" device for `stream`, set up for interleaved PCM of `bits` (8
-// or 16) per sample, in non-blocking mode so that a stop is never held up by
-// a device that does not move. Null when it cannot be opened in that format.
+// The "default" device for `stream`, set up for interleaved samples of
+// `format`, in non-blocking mode so that a stop is never held up by a device
+// that does not move. Null when it cannot be opened in that format.
+snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, unsigned channels, uint32_t rate);
+
+// The same for PCM of `bits` (8 or 16) per sample and one or two channels,
+// the formats the capture side records.
 snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channels, uint32_t rate);
 
 // The byte of a silent sample: unsigned 8-bit samples are centred on 128.

@@ -16,11 +16,10 @@ constexpr uint64_t max_take_bytes = UINT32_MAX - 36;
 std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
     std::FILE* file = open_regular_file(format_file);
     if (!file) return nullptr;
-    WavSamples samples;
-    const bool readable = locate_samples(file, &samples);
+    PcmFormat f;
+    const bool readable = read_recording_format(file, &f);
     std::fclose(file);
     if (!readable) return nullptr;
-    const PcmFormat& f = samples.format;
     snd_pcm_t* pcm = open_default(SND_PCM_STREAM_CAPTURE, f.bits, f.channels, f.rate);
     if (!pcm) return nullptr;
     std::unique_ptr<Recorder> recorder(new (std::nothrow) Recorder(pcm, f));
@@ -29,7 +28,7 @@ std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
 }
 
 Recorder::Recorder(snd_pcm_t* pcm, const PcmFormat& format)
-    : format_(format), stream_(pcm, format.frame_bytes(), silence_byte(format.bits)) {}
+    : format_(format), stream_(pcm, format.rate, format.frame_bytes(), silence_byte(format.bits)) {}
 
 uint64_t Recorder::bytes_for(uint64_t ms) const {
     const uint64_t frames = std::min<uint64_t>(ms, max_take_bytes) * format_.rate / 1000;

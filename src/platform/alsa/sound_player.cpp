@@ -2,7 +2,10 @@
 // its WAV file to ALSA's "default" playback device by a background thread.
 // A request never waits long for the sound it replaces: that sound is told to
 // stop and given a moment to let its device go, and a device that stalls
-// holds up its own thread, not the caller.
+// holds up its own thread, not the caller. Samples go to the device as the
+// file stores them, whatever their width or encoding, and ALSA converts what
+// the hardware lacks; compressed encodings, and any the device refuses, are
+// decoded to 16-bit samples on the way.
 #include <pthread.h>
 
 #include <algorithm>
@@ -16,10 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "device.h"
 #include "../platform.h"
 #include "../posix/library_thread.h"
 #include "../system.h"
+#include "device.h"
+#include "sample_source.h"
 #include "wav_file_format.h"
 
 namespace kelvra::platform {
@@ -39,8 +43,8 @@ constexpr milliseconds play_out_margin{500};
 
 class Playback {
 public:
-    Playback(std::FILE* file, const WavSamples& samples, snd_pcm_t* pcm, bool loop)
-        : file_(file), samples_(samples), pcm_(pcm), loop_(loop),
+    Playback(std::FILE* file, std::unique_ptr<SampleSource> source, snd_pcm_t* pcm, uint32_t rate, bool loop)
+        : file_(file), source_(std::move(source)), pcm_(pcm), rate_(rate), loop_(loop),
           thread_(posix::start_library_thread([this] { run(); })) {}
 
     // Stops the sound and waits for the thread, which releases the device.
@@ -84,37 +88,37 @@ private:
             } else if (written < 0) {
                 if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return false;
             } else {
-                bytes += static_cast<std::size_t>(written) * samples_.format.frame_bytes();
+                bytes += static_cast<std::size_t>(written) * source_->frame_bytes();
                 frames -= static_cast<snd_pcm_uframes_t>(written);
             }
         }
         return true;
     }
 
-    // One pass over the samples; false when the sound ended early.
+    // One pass over the samples; false when the sound ended early: stopped,
+    // the device failed, or a pass that should hold frames found none.
     bool play_once(std::vector<uint8_t>& block) {
-        const uint32_t frame_bytes = samples_.format.frame_bytes();
-        if (std::fseek(file_, static_cast<long>(samples_.data_offset), SEEK_SET) != 0) return false;
-        uint64_t left = samples_.data_bytes;
-        while (left > 0) {
-            const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(block.size(), left));
-            const std::size_t got = std::fread(block.data(), 1, want, file_) / frame_bytes;
-            if (got == 0 || !write_frames(block.data(), got)) return false;
-            left -= got * frame_bytes;
+        if (!source_->rewind()) return false;
+        bool any = false;
+        while (std::size_t got = source_->read(block.data(), block_frames)) {
+            if (!write_frames(block.data(), got)) return false;
+            any = true;
         }
-        return true;
+        return any;
     }
 
     // Hands the device every frame; true when a once-played sound got to its end.
     bool play() {
-        std::vector<uint8_t> block(block_frames * samples_.format.frame_bytes());
-        bool playing = play_once(block);
-        if (loop_ && samples_.data_bytes == 0) {
-            // Nothing to repeat: the silent loop lasts until it is stopped or replaced.
+        std::vector<uint8_t> block(block_frames * source_->frame_bytes());
+        if (source_->empty()) {
+            // Nothing to repeat: the silent loop lasts until it is stopped or
+            // replaced; a silent sound played once has ended.
+            if (!loop_) return true;
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_; });
             return false;
         }
+        bool playing = play_once(block);
         while (playing && loop_) playing = play_once(block);
         return playing;
     }
@@ -128,7 +132,7 @@ private:
         snd_pcm_sframes_t held = 0;
         if (snd_pcm_delay(pcm_, &held) < 0) return;
         const auto deadline =
-            Clock::now() + milliseconds(int64_t{std::max<snd_pcm_sframes_t>(held, 0)} * 1000 / samples_.format.rate) +
+            Clock::now() + milliseconds(int64_t{std::max<snd_pcm_sframes_t>(held, 0)} * 1000 / rate_) +
             play_out_margin;
         while (held > 0 && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && Clock::now() < deadline) {
             if (stopped_within(play_out_step) || snd_pcm_delay(pcm_, &held) < 0) return;
@@ -145,6 +149,7 @@ private:
         if (ended) play_out();
         snd_pcm_drop(pcm_);
         snd_pcm_close(pcm_);
+        source_.reset();
         std::fclose(file_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -154,8 +159,9 @@ private:
     }
 
     std::FILE* const file_;
-    const WavSamples samples_;
+    std::unique_ptr<SampleSource> source_;
     snd_pcm_t* const pcm_;
+    const uint32_t rate_;
     const bool loop_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -234,21 +240,43 @@ Player& player() {
     return the_player;
 }
 
+// The device opened for the file's samples and the source that feeds it; the
+// source is null when neither the samples as stored nor decoded can be played.
+struct Route {
+    snd_pcm_t* pcm = nullptr;
+    std::unique_ptr<SampleSource> source;
+};
+
+Route route(std::FILE* file, const WavSamples& samples) {
+    Route r;
+    if (samples.stored_playable) {
+        r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, samples.device_format, samples.channels, samples.rate);
+        if (r.pcm) r.source = stored_samples(file, samples);
+    }
+    if (!r.source) {
+        if (r.pcm) snd_pcm_close(r.pcm);
+        r.pcm = nullptr;
+        r.source = decoded_samples(file, samples);
+        if (r.source) r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, SND_PCM_FORMAT_S16, samples.channels, samples.rate);
+        if (!r.pcm) r.source.reset();
+    }
+    return r;
+}
+
 Sound start(std::FILE* file, bool loop) {
     if (!file) return nullptr;
     WavSamples samples;
-    snd_pcm_t* pcm = nullptr;
-    if (locate_samples(file, &samples))
-        pcm = alsa::open_default(SND_PCM_STREAM_PLAYBACK, samples.format.bits, samples.format.channels,
-                                 samples.format.rate);
-    if (!pcm) {
+    Route r;
+    if (locate_samples(file, &samples)) r = route(file, samples);
+    if (!r.source) {
         std::fclose(file);
         return nullptr;
     }
     try {
-        return std::make_shared<Playback>(file, samples, pcm, loop);
+        return std::make_shared<Playback>(file, std::move(r.source), r.pcm, samples.rate, loop);
     } catch (...) {
-        snd_pcm_close(pcm);
+        r.source.reset();
+        snd_pcm_close(r.pcm);
         std::fclose(file);
         return nullptr;
     }

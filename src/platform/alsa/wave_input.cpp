@@ -23,8 +23,8 @@ constexpr uint16_t format_pcm = 1;
 }  // namespace
 
 struct WaveInput {
-    WaveInput(snd_pcm_t* pcm, uint32_t frame_bytes, uint16_t bits)
-        : stream(pcm, frame_bytes, alsa::silence_byte(bits)) {}
+    WaveInput(snd_pcm_t* pcm, uint32_t rate, uint32_t frame_bytes, uint16_t bits)
+        : stream(pcm, rate, frame_bytes, alsa::silence_byte(bits)) {}
 
     // Runs on the capture thread: fills the queued buffer from where it stands.
     bool take(const uint8_t* bytes, std::size_t size) {
@@ -65,7 +65,7 @@ int wave_input_open(WaveInput** input, const WaveFormat& format) {
         alsa::open_default(SND_PCM_STREAM_CAPTURE, format.bits_per_sample, format.channels, format.samples_per_second);
     if (!pcm) return error_no_device;
     try {
-        *input = new WaveInput(pcm, frame_bytes, format.bits_per_sample);
+        *input = new WaveInput(pcm, format.samples_per_second, frame_bytes, format.bits_per_sample);
     } catch (...) {
         snd_pcm_close(pcm);
         return error_general;

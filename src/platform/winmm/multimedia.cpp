@@ -10,7 +10,10 @@
 
 namespace kelvra::platform {
 
-static_assert(sizeof(WAVEHDR) == wave_header_size || sizeof(void*) != 4, "WAVEHDR is 32 bytes on 32-bit Windows");
+// The capture code hands over wave_header_size, the size of the header on
+// 32-bit Windows; winmm is given the size of the WAVEHDR kept here, which
+// holds pointers and so grows to 48 bytes on 64-bit Windows.
+static_assert(sizeof(WAVEHDR) == (sizeof(void*) == 4 ? 32u : 48u), "WAVEHDR as winmm lays it out");
 static_assert(wave_buffer_done == WHDR_DONE && wave_buffer_prepared == WHDR_PREPARED, "flags are winmm's");
 
 // The device keeps a pointer to the WAVEHDR for as long as it is prepared,
@@ -41,7 +44,8 @@ int play_sound(const char* path, bool loop) {
 }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
-    return play_sound((folder->path + name).c_str(), loop);
+    char path[path_capacity];
+    return path_in_folder(folder, name, path) ? play_sound(path, loop) : 0;
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
@@ -66,19 +70,21 @@ int wave_input_open(WaveInput** input, const WaveFormat& format) {
 }
 
 int wave_input_prepare(WaveInput* input, WaveBuffer* buffer, uint32_t header_size) {
+    if (header_size != wave_header_size) return MMSYSERR_INVALPARAM;
     input->header = WAVEHDR{};
     input->header.lpData = buffer->data;
     input->header.dwBufferLength = buffer->length;
     input->header.dwBytesRecorded = buffer->bytes_recorded;
     input->header.dwFlags = buffer->flags;
-    const MMRESULT result = waveInPrepareHeader(input->handle, &input->header, header_size);
+    const MMRESULT result = waveInPrepareHeader(input->handle, &input->header, sizeof(WAVEHDR));
     input->prepared = result == MMSYSERR_NOERROR;
     copy_back(input->header, buffer);
     return static_cast<int>(result);
 }
 
 int wave_input_add_buffer(WaveInput* input, WaveBuffer* buffer, uint32_t header_size) {
-    const MMRESULT result = waveInAddBuffer(input->handle, &input->header, header_size);
+    if (header_size != wave_header_size) return MMSYSERR_INVALPARAM;
+    const MMRESULT result = waveInAddBuffer(input->handle, &input->header, sizeof(WAVEHDR));
     copy_back(input->header, buffer);
     return static_cast<int>(result);
 }

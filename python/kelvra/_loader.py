@@ -1,0 +1,80 @@
+"""Finding and loading the native library.
+
+Order: the file named by the environment variable KELVRA_LIBRARY, which must
+load if set; else a copy installed in this package's folder; else the
+system's library, found the way the system finds shared libraries.
+"""
+import ctypes
+import ctypes.util
+import os
+import struct
+import threading
+
+from . import _bindings
+
+LIBRARY_VARIABLE = "KELVRA_LIBRARY"
+PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
+
+_lock = threading.Lock()
+_loaded = None
+_loaded_from = None
+
+
+def library_file_name():
+    """The library's file name on this system."""
+    return "kelvra.dll" if os.name == "nt" else "libkelvra.so.0"
+
+
+def candidates(environ=None, package_dir=PACKAGE_DIR):
+    """Yields the places tried, in order. A set KELVRA_LIBRARY is the only one."""
+    environ = os.environ if environ is None else environ
+    chosen = environ.get(LIBRARY_VARIABLE)
+    if chosen:
+        yield chosen
+        return
+    bundled = os.path.join(package_dir, library_file_name())
+    if os.path.isfile(bundled):
+        yield bundled
+    yield library_file_name()
+    # Slow (it may run ldconfig or search PATH), so asked only when the rest failed.
+    found = ctypes.util.find_library("kelvra")
+    if found and found != library_file_name():
+        yield found
+
+
+def _open(name):
+    # The Windows DLL uses the standard calling convention, which WinDLL
+    # speaks; on 64-bit Windows there is one convention and both agree.
+    if os.name == "nt":
+        return ctypes.WinDLL(name)
+    return ctypes.CDLL(name)
+
+
+def library():
+    """The loaded library, loading it on first use; raises OSError if none loads."""
+    global _loaded, _loaded_from
+    with _lock:
+        if _loaded is None:
+            tried = []
+            for name in candidates():
+                try:
+                    handle = _open(name)
+                    _bindings.declare(handle)
+                except (OSError, AttributeError) as error:
+                    # AttributeError: a library of that name without all ten functions.
+                    tried.append(f"{name}: {error}")
+                    continue
+                _loaded, _loaded_from = handle, name
+                break
+            else:
+                hint = "" if os.environ.get(LIBRARY_VARIABLE) else f" (set {LIBRARY_VARIABLE} to its path)"
+                if os.name == "nt":
+                    hint += f"; this Python is {8 * struct.calcsize('P')}-bit and loads a DLL of the same width"
+                raise OSError("cannot load the kelvra library" + hint + "; tried " + "; ".join(tried))
+        return _loaded
+
+
+def library_path():
+    """The name or path the library was loaded from, loading it if needed."""
+    library()
+    return _loaded_from

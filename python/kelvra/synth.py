@@ -1,0 +1,61 @@
+"""Sine tones and test signals."""
+import ctypes
+import operator
+
+import numpy as np
+
+from . import _arguments
+from ._loader import library
+
+# The test signals, in the order of their numbers 0..6.
+KINDS = ("noise", "sine", "square", "triangle", "product", "linear_sweep", "log_sweep")
+
+
+def sine(rate, count, frequency, amplitude, phase=0.0):
+    """`count` samples of a sine tone; `phase` in degrees.
+
+    Values are truncated toward zero and keep their low 16 bits: there is no
+    clipping, so an amplitude above 32767 wraps.
+    """
+    rate = _arguments.int32("rate", rate)
+    count = _arguments.count(count)
+    buffer = np.zeros(count, np.int16)
+    library().sinewave(rate, count, buffer, float(frequency), float(amplitude), float(phase))
+    return buffer
+
+
+def kind_number(kind):
+    """The number of a test signal given by name (see KINDS) or number 0..6."""
+    if isinstance(kind, str):
+        try:
+            return KINDS.index(kind)
+        except ValueError:
+            raise ValueError(f"unknown signal kind {kind!r}; kinds are {', '.join(KINDS)}") from None
+    if isinstance(kind, bool):
+        raise TypeError("kind must be a name or a number, not bool")
+    number = operator.index(kind)
+    if not 0 <= number < len(KINDS):
+        raise ValueError(f"signal kind must lie in 0..{len(KINDS) - 1}, not {number}")
+    return number
+
+
+def signal(kind, count, rate, amplitude, p0=0.0, p1=0.0):
+    """`count` samples of a test signal.
+
+    `kind` is a name of KINDS or its number. `p0` and `p1` (32-bit floats)
+    mean: sine frequency and phase in degrees; square and triangle frequency
+    (p1 unused); product the two frequencies; sweeps the start and end
+    frequency; noise uses neither. `amplitude` is an integer peak.
+
+    Noise comes from the library's generator, one per thread: the first
+    noise computed on each new thread is always the same, and every call
+    continues from where the thread's last one stopped.
+    """
+    number = kind_number(kind)
+    count = _arguments.count(count)
+    rate = _arguments.int32("rate", rate)
+    amplitude = _arguments.int32("amplitude", amplitude)
+    params = (ctypes.c_float * 2)(float(p0), float(p1))
+    buffer = np.zeros(count, np.int16)
+    library().data(number, count, rate, amplitude, params, buffer)
+    return buffer

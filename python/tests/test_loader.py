@@ -1,0 +1,103 @@
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import kelvra
+from kelvra import _bindings, _loader
+from conftest import BUILT_LIBRARY, PACKAGE_SOURCE, REPO
+
+# Prints which kelvra library file the process has mapped after one call.
+WHICH_LIBRARY = """
+import kelvra
+kelvra.sine(8000, 4, 1000.0, 1000.0)
+mapped = {line.split()[-1] for line in open("/proc/self/maps") if "kelvra" in line.split()[-1]}
+print(" ".join(sorted(path for path in mapped if ".so" in path)))
+"""
+
+
+def run_python(code, package_parent, environ):
+    env = {key: value for key, value in os.environ.items() if key not in ("KELVRA_LIBRARY", "LD_LIBRARY_PATH")}
+    env.update(environ, PYTHONPATH=str(package_parent))
+    return subprocess.run([sys.executable, "-c", code], env=env, cwd=package_parent,
+                          capture_output=True, text=True, timeout=60)
+
+
+@pytest.fixture
+def package_copy(tmp_path):
+    """The package's sources alone in a folder, with no library beside them."""
+    shutil.copytree(PACKAGE_SOURCE, tmp_path / "kelvra", ignore=shutil.ignore_patterns("__pycache__", "*.so*"))
+    return tmp_path
+
+
+def test_candidates_in_order(tmp_path):
+    bundled = tmp_path / _loader.library_file_name()
+    assert list(_loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path))) == ["/chosen/lib.so"]
+    assert list(_loader.candidates({}, str(tmp_path)))[0] == _loader.library_file_name()
+    bundled.write_bytes(b"")
+    assert list(_loader.candidates({}, str(tmp_path)))[:2] == [str(bundled), _loader.library_file_name()]
+    assert list(_loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path))) == ["/chosen/lib.so"]
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/maps")
+def test_the_variable_wins_over_a_bundled_copy(package_copy):
+    bundled = package_copy / "kelvra" / "libkelvra.so.0"
+    shutil.copy(BUILT_LIBRARY, bundled)
+    chosen = package_copy / "chosen" / "libkelvra.so.0"
+    chosen.parent.mkdir()
+    shutil.copy(BUILT_LIBRARY, chosen)
+    assert run_python(WHICH_LIBRARY, package_copy, {"KELVRA_LIBRARY": str(chosen)}).stdout.split() == [str(chosen)]
+    assert run_python(WHICH_LIBRARY, package_copy, {}).stdout.split() == [str(bundled)]
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/maps")
+def test_the_system_library_comes_last(package_copy):
+    found = run_python(WHICH_LIBRARY, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)})
+    assert found.stdout.split() == [str(BUILT_LIBRARY.resolve())]
+
+
+@pytest.mark.parametrize("chosen", ["/no/such/libkelvra.so.0", "libasound.so.2"])  # absent; not kelvra
+def test_a_variable_that_names_no_kelvra_library_is_final(package_copy, chosen):
+    code = "import kelvra\ntry:\n    kelvra.sine(8000, 4, 1.0, 1.0)\nexcept OSError as e:\n    print(e)\n"
+    result = run_python(code, package_copy, {"KELVRA_LIBRARY": chosen, "LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)})
+    assert result.returncode == 0, result.stderr
+    assert "cannot load the kelvra library" in result.stdout
+    assert chosen in result.stdout
+
+
+def _argument_kind(declaration):
+    """What a C parameter declaration of the header passes: the type without its name."""
+    words = declaration.replace("*", " * ").split()[:-1]
+    return " ".join(word for word in words if word != "const")
+
+
+def test_bindings_match_the_header():
+    header = (REPO / "include" / "kelvra.h").read_text()
+    declared = {name: (result, [p for p in params.split(",") if p.strip() not in ("", "void")])
+                for result, name, params in re.findall(r"KELVRA_API (\w+) KELVRA_CALL (\w+)\(([^)]*)\)", header)}
+    assert sorted(declared) == sorted(_bindings.SIGNATURES)
+    expected_kind = {
+        "int32_t": lambda t: t is ctypes.c_int32,
+        "int32_t *": lambda t: t is ctypes.POINTER(ctypes.c_int32),
+        "char *": lambda t: t is ctypes.c_char_p,
+        "double": lambda t: t is ctypes.c_double,
+        "float *": lambda t: t is ctypes.POINTER(ctypes.c_float),
+        "int16_t *": lambda t: getattr(t, "_dtype_", None) == np.int16,
+    }
+    lib = kelvra.library()
+    for name, (result, params) in declared.items():
+        function = getattr(lib, name)
+        assert len(function.argtypes) == len(params), name
+        for param, argtype in zip(params, function.argtypes):
+            assert expected_kind[_argument_kind(param)](argtype), (name, param)
+        assert function.restype is (None if result == "void" else ctypes.c_int32), name
+
+
+def test_version():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", kelvra.__version__)
+    assert f'VERSION {kelvra.__version__} ' in (REPO / "CMakeLists.txt").read_text()

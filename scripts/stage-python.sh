@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Tests the Python package against the native build, then installs it with
+# pip, offline, into scratch virtual environments and imports it from there:
+# once loading the built library through KELVRA_LIBRARY, once a copy of the
+# library shipped inside the package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/ensure-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev libasound2-dev \
+  libsndfile1-dev python3 python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip \
+  python3-venv python3-matplotlib
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/native -j"$(nproc)"
+
+python=/usr/bin/python3
+library="$(pwd)/build/native/libkelvra.so.0"
+KELVRA_LIBRARY="$library" PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -p no:cacheprovider python/tests
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Installs a copy of the sources (pip builds in the tree it is given) into a
+# fresh environment that sees Debian's numpy, without any index.
+install_copy() {
+  local name="$1" source="$work/$1-source"
+  cp -r python "$source"
+  rm -rf "$source/tests" "$source/build" "$source"/*.egg-info
+  find "$source" -name __pycache__ -prune -exec rm -rf {} +
+  shift
+  [ $# -eq 0 ] || cp "$@" "$source/kelvra/"
+  "$python" -m venv --system-site-packages "$work/$name"
+  "$work/$name/bin/python" -m pip install --quiet --no-index --no-build-isolation --disable-pip-version-check "$source"
+}
+
+# Run from the scratch folder, so only the installed package can be imported.
+check_installed() {
+  local name="$1" expected_library="$2"
+  (cd "$work" && "$work/$name/bin/python" - "$work/$name" "$expected_library" <<'PY'
+import importlib.metadata
+import os
+import sys
+
+import kelvra
+
+venv, expected_library = sys.argv[1], sys.argv[2]
+assert kelvra.__file__.startswith(venv + os.sep), kelvra.__file__
+assert importlib.metadata.version("kelvra") == kelvra.__version__, importlib.metadata.version("kelvra")
+assert kelvra.sine(8000, 4, 1000.0, 1000.0).tolist() == [0, 707, 1000, 707]
+assert os.path.realpath(kelvra.library_path()) == os.path.realpath(expected_library), kelvra.library_path()
+import kelvra.demo, kelvra.plot  # shipped with the package
+print(f"installed kelvra {kelvra.__version__} from {os.path.dirname(kelvra.__file__)} uses {kelvra.library_path()}")
+PY
+  )
+}
+
+install_copy variable
+KELVRA_LIBRARY="$library" check_installed variable "$library"
+
+install_copy bundled "$library"
+site="$("$work/bundled/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
+(unset KELVRA_LIBRARY; check_installed bundled "$site/kelvra/libkelvra.so.0")
+echo "python stage passed"
