@@ -40,11 +40,19 @@ constexpr milliseconds release_wait{50};
 // at once, and given up on this long after the device should have finished.
 constexpr milliseconds play_out_step{10};
 constexpr milliseconds play_out_margin{500};
+// A sound server may keep back the last frames of a stream until it is
+// drained, reporting a few frames held that never move. A device still
+// holding frames once the last is written is given a twentieth of a second
+// of silence after them, so that what is kept back is silence; the sound is
+// out when the frames left are silence and have not moved for a few steps.
+constexpr int stuck_steps = 3;
+constexpr uint32_t padding_per_second = 20;
 
 class Playback {
 public:
-    Playback(std::FILE* file, std::unique_ptr<SampleSource> source, snd_pcm_t* pcm, uint32_t rate, bool loop)
-        : file_(file), source_(std::move(source)), pcm_(pcm), rate_(rate), loop_(loop),
+    Playback(std::FILE* file, std::unique_ptr<SampleSource> source, snd_pcm_t* pcm, snd_pcm_format_t format,
+             uint32_t rate, bool loop)
+        : file_(file), source_(std::move(source)), pcm_(pcm), format_(format), rate_(rate), loop_(loop),
           thread_(posix::start_library_thread([this] { run(); })) {}
 
     // Stops the sound and waits for the thread, which releases the device.
@@ -109,7 +117,7 @@ private:
 
     // Hands the device every frame; true when a once-played sound got to its end.
     bool play() {
-        std::vector<uint8_t> block(block_frames * source_->frame_bytes());
+        block_.resize(block_frames * source_->frame_bytes());
         if (source_->empty()) {
             // Nothing to repeat: the silent loop lasts until it is stopped or
             // replaced; a silent sound played once has ended.
@@ -118,8 +126,8 @@ private:
             wake_.wait(lock, [this] { return stopping_; });
             return false;
         }
-        bool playing = play_once(block);
-        while (playing && loop_) playing = play_once(block);
+        bool playing = play_once(block_);
+        while (playing && loop_) playing = play_once(block_);
         return playing;
     }
 
@@ -130,13 +138,42 @@ private:
         // A sound shorter than the start threshold has not started the device yet.
         if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm_) < 0) return;
         snd_pcm_sframes_t held = 0;
-        if (snd_pcm_delay(pcm_, &held) < 0) return;
+        if (snd_pcm_delay(pcm_, &held) < 0 || held <= 0) return;
         const auto deadline =
-            Clock::now() + milliseconds(int64_t{std::max<snd_pcm_sframes_t>(held, 0)} * 1000 / rate_) +
-            play_out_margin;
-        while (held > 0 && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && Clock::now() < deadline) {
+            Clock::now() + milliseconds(int64_t{held} * 1000 / rate_) + play_out_margin;
+        const auto padding = static_cast<snd_pcm_sframes_t>(pad_with_silence(deadline));
+        const auto end = deadline + milliseconds(int64_t{padding} * 1000 / rate_);
+        int unmoved = 0;
+        while (held > 0 && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && Clock::now() < end) {
+            const snd_pcm_sframes_t before = held;
             if (stopped_within(play_out_step) || snd_pcm_delay(pcm_, &held) < 0) return;
+            unmoved = held == before ? unmoved + 1 : 0;
+            // Frames that no longer move, and are silence: the sound is out.
+            if (unmoved >= stuck_steps && held <= padding) return;
         }
+    }
+
+    // Writes the padding as the device makes room for it, until `deadline`
+    // or a stop; how many frames of it the device took.
+    snd_pcm_uframes_t pad_with_silence(Clock::time_point deadline) {
+        const uint32_t frame_bytes = source_->frame_bytes();
+        const int sample_bytes = snd_pcm_format_physical_width(format_) / 8;
+        if (block_.empty() || sample_bytes <= 0 ||
+            snd_pcm_format_set_silence(format_, block_.data(), static_cast<unsigned>(block_.size() / sample_bytes)) < 0)
+            return 0;
+        snd_pcm_uframes_t left = rate_ / padding_per_second, written = 0;
+        while (left > 0 && !stopping()) {
+            const snd_pcm_uframes_t want = std::min<snd_pcm_uframes_t>(left, block_.size() / frame_bytes);
+            const snd_pcm_sframes_t took = snd_pcm_writei(pcm_, block_.data(), want);
+            if (took == -EAGAIN && Clock::now() < deadline) {
+                alsa::wait_ready(pcm_);
+                continue;
+            }
+            if (took <= 0) break;
+            written += static_cast<snd_pcm_uframes_t>(took);
+            left -= static_cast<snd_pcm_uframes_t>(took);
+        }
+        return written;
     }
 
     void run() {
@@ -161,7 +198,9 @@ private:
     std::FILE* const file_;
     std::unique_ptr<SampleSource> source_;
     snd_pcm_t* const pcm_;
+    const snd_pcm_format_t format_;
     const uint32_t rate_;
+    std::vector<uint8_t> block_;  // the frames on their way to the device
     const bool loop_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -244,6 +283,7 @@ Player& player() {
 // source is null when neither the samples as stored nor decoded can be played.
 struct Route {
     snd_pcm_t* pcm = nullptr;
+    snd_pcm_format_t format = SND_PCM_FORMAT_UNKNOWN;
     std::unique_ptr<SampleSource> source;
 };
 
@@ -252,12 +292,14 @@ Route route(std::FILE* file, const WavSamples& samples) {
     if (samples.stored_playable) {
         r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, samples.device_format, samples.channels, samples.rate);
         if (r.pcm) r.source = stored_samples(file, samples);
+        r.format = samples.device_format;
     }
     if (!r.source) {
         if (r.pcm) snd_pcm_close(r.pcm);
         r.pcm = nullptr;
         r.source = decoded_samples(file, samples);
-        if (r.source) r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, SND_PCM_FORMAT_S16, samples.channels, samples.rate);
+        r.format = SND_PCM_FORMAT_S16;
+        if (r.source) r.pcm = alsa::open_default_as(SND_PCM_STREAM_PLAYBACK, r.format, samples.channels, samples.rate);
         if (!r.pcm) r.source.reset();
     }
     return r;
@@ -273,7 +315,7 @@ Sound start(std::FILE* file, bool loop) {
         return nullptr;
     }
     try {
-        return std::make_shared<Playback>(file, std::move(r.source), r.pcm, samples.rate, loop);
+        return std::make_shared<Playback>(file, std::move(r.source), r.pcm, r.format, samples.rate, loop);
     } catch (...) {
         r.source.reset();
         snd_pcm_close(r.pcm);
