@@ -20,15 +20,14 @@ bool is_safe_save_path(const char* filename) {
            length < platform::path_capacity;
 }
 
-// Created like a private file: a link planted at the name in the current
-// directory is refused rather than written through.
+// A link or anything but a plain file at the working file's name is left
+// alone: the call fails with nothing written.
 bool write_working_header(int32_t samplerate, int32_t samples) {
-    std::FILE* file = platform::create_private_file(working_file);
+    std::FILE* file = platform::create_regular_file(working_file);
     if (!file) return false;
     const auto header = wav::make_header(1, samplerate, 2u * static_cast<uint32_t>(samples));
-    std::fwrite(header.data(), 1, header.size(), file);
-    std::fclose(file);
-    return true;
+    const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -49,6 +48,10 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     const int32_t rate = clamp_file_rate(samplerate);
     const int32_t length = clamp_file_samples(samples);
     if (!is_safe_save_path(filename)) return 0;
+    // Composed first: nothing may fail between opening the alias and closing
+    // it. Fits: the path was measured against the buffer's room above.
+    char save[platform::path_capacity + 16];
+    std::snprintf(save, sizeof save, "save capture \"%s\"", filename);
     // The device takes its recording format from this header-only file.
     if (!write_working_header(rate, length)) return 0;
 
@@ -57,12 +60,10 @@ int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     platform::send_command("record capture from 0 to 60000", reply, reply_size);
     platform::sleep_ms(file_wait_ms(rate, length));
     platform::send_command("stop capture", nullptr, 0);
-    // Fits: the path was measured against the buffer's room above.
-    char save[platform::path_capacity + 16];
-    std::snprintf(save, sizeof save, "save capture \"%s\"", filename);
-    platform::send_command(save, nullptr, 0);
+    const int saved = platform::send_command(save, nullptr, 0);
     platform::send_command("close capture", nullptr, 0);
-    return 1;
+    // A take that could not be saved is not reported as recorded.
+    return saved == 0 ? 1 : 0;
 }
 
 }  // namespace kelvra::capture

@@ -15,6 +15,12 @@ namespace kelvra::platform {
 // current sound; a null path stops it. Non-zero when the request was accepted.
 int play_sound(const char* path, bool loop);
 
+struct PrivateFolder;  // system.h
+
+// As play_sound, for the file `name` in the private folder, which is opened
+// through the folder and never through a link.
+int play_private_sound(PrivateFolder* folder, const char* name, bool loop);
+
 // --- Wave input ---------------------------------------------------------------
 
 // The format asked of the input device: PCM, as laid out in a WAV header.

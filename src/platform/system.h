@@ -1,10 +1,11 @@
 #pragma once
 // The kernel and file services the library needs beside sound: timed waits,
-// a clock, path limits and private files. One implementation per operating
-// system (posix/, win32/), chosen by the build.
+// a clock, path limits, careful file opening and private files. One
+// implementation per operating system (posix/, win32/), chosen by the build.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace kelvra::platform {
 
@@ -22,15 +23,43 @@ std::size_t max_path_length();
 // included: the size of the path buffers the library keeps on its stack.
 constexpr std::size_t path_capacity = 4096;
 
-// --- Private files ------------------------------------------------------------
+// --- Files ----------------------------------------------------------------------
 
-// Full path of `name` in a folder only this user can write, created if needed,
-// written to `path`, which has room for `size` bytes. False when no such
-// folder can be had or the path does not fit.
-bool private_file_path(const char* name, char* path, std::size_t size);
+// Opens the file at `path` for reading in byte mode. Only a regular file is
+// opened: a FIFO or device there is refused without waiting on it. Null on failure.
+std::FILE* open_regular_file(const char* path);
 
-// Creates or truncates a file for writing in byte mode without following a
-// link at `path`. Null on failure.
-std::FILE* create_private_file(const char* path);
+// Creates or truncates the file at `path` for writing in byte mode. A link
+// there is never followed, and anything but a regular file of its own is
+// refused with nothing written. Null on failure.
+std::FILE* create_regular_file(const char* path);
+
+// --- Private files ----------------------------------------------------------------
+
+// A folder only this user can write, held open: the files in it are created,
+// opened and deleted through the folder itself, so swapping the folder's path
+// for a link once it has been checked reaches nothing.
+struct PrivateFolder;
+
+// Opens the private folder, creating it if needed. Null when no such folder can be had.
+PrivateFolder* open_private_folder();
+void close_private_folder(PrivateFolder* folder);
+
+struct PrivateFolderCloser {
+    void operator()(PrivateFolder* folder) const { close_private_folder(folder); }
+};
+using PrivateFolderHandle = std::unique_ptr<PrivateFolder, PrivateFolderCloser>;
+
+// Creates or truncates `name` in the folder for writing in byte mode, as
+// create_regular_file does. Null on failure.
+std::FILE* create_private_file(PrivateFolder* folder, const char* name);
+
+// Opens `name` in the folder for reading in byte mode, as open_regular_file
+// does, but never through a link. Null on failure.
+std::FILE* open_private_file(PrivateFolder* folder, const char* name);
+
+// Deletes `name` from the folder (a link there is removed, not followed).
+// 0 when deleted, -1 when not.
+int remove_private_file(PrivateFolder* folder, const char* name);
 
 }  // namespace kelvra::platform

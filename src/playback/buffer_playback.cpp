@@ -9,31 +9,34 @@
 namespace kelvra::playback {
 namespace {
 
-int remove_file(const char* path) { return std::remove(path) == 0 ? 0 : -1; }
+using platform::PrivateFolder;
 
-void write_temp(const char* path, int32_t channels, int32_t samplerate, int32_t frames,
+// True when the whole file was written. A file that could not be is removed:
+// playing a cut-off or empty file would pass for success.
+bool write_temp(PrivateFolder* folder, const char* name, int32_t channels, int32_t samplerate, int32_t frames,
                 const int16_t* left, const int16_t* right) {
-    if (!wav::can_describe(channels, frames)) return;
-    if (std::FILE* file = platform::create_private_file(path))
-        wav::write_stream(file, channels, samplerate, frames, left, right);
+    std::FILE* file = wav::can_describe(channels, frames) ? platform::create_private_file(folder, name) : nullptr;
+    if (file && wav::write_stream(file, channels, samplerate, frames, left, right) == 1) return true;
+    if (file) platform::remove_private_file(folder, name);
+    return false;
 }
 
 }  // namespace
 
 int32_t play_buffers(int32_t channels, int32_t mode, int32_t samplerate, int32_t frames,
                      const int16_t* left, const int16_t* right) {
-    char first[platform::path_capacity], second[platform::path_capacity];
-    if (!platform::private_file_path(first_temp_name, first, sizeof first) ||
-        !platform::private_file_path(second_temp_name, second, sizeof second))
+    const platform::PrivateFolderHandle folder(platform::open_private_folder());
+    if (!folder) return 0;
+    // The first file absent or busy: write and play it, then clear the second.
+    const bool first_in_use = platform::remove_private_file(folder.get(), first_temp_name) != 0;
+    const char* name = first_in_use ? first_temp_name : second_temp_name;
+    if (!write_temp(folder.get(), name, channels, samplerate, frames, left, right)) {
+        // The request still replaces the current sound; it just has nothing to play.
+        stop();
         return 0;
-    if (remove_file(first) != 0) {
-        // The first file was absent or busy: write and play it, then clear the second.
-        write_temp(first, channels, samplerate, frames, left, right);
-        play_file(first, mode);
-        return remove_file(second);
     }
-    write_temp(second, channels, samplerate, frames, left, right);
-    return play_file(second, mode);
+    const int32_t played = play_private_file(folder.get(), name, mode);
+    return first_in_use ? platform::remove_private_file(folder.get(), second_temp_name) : played;
 }
 
 }  // namespace kelvra::playback

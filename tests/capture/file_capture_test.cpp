@@ -87,6 +87,14 @@ TEST_F(FileCapture, OpenFailureReturnsZeroAfterWritingTheWorkingFile) {
     EXPECT_TRUE(fake::state().sleeps.empty());
 }
 
+TEST_F(FileCapture, ATakeThatCannotBeSavedReturnsZero) {
+    fake::state().save_command_result = 356;
+    EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
+    // The alias is closed all the same.
+    ASSERT_EQ(fake::state().commands.size(), 5u);
+    EXPECT_EQ(fake::state().commands.back(), "close capture");
+}
+
 TEST_F(FileCapture, UnwritableCurrentDirectorySendsNothing) {
     // A removed current directory refuses new files even to the superuser.
     kelvra::test::TempFolder doomed;

@@ -133,7 +133,10 @@ protected:
         home.emplace(folder, "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
         in_folder.emplace(folder.path());
     }
-    void TearDown() override { stopplay(); }
+    void TearDown() override {
+        stopplay();
+        if (!resume_output.empty()) std::system(resume_output.c_str());
+    }
 
     // A mono WAV file of `seconds` of a tone at `hz`.
     std::string tone_file(const char* name, double hz, double seconds) {
@@ -159,6 +162,12 @@ protected:
             if (w[i].loud && i > first && i < last) joined.insert(joined.end(), s.begin() + i * window, s.begin() + (i + 1) * window);
         return joined.empty() ? 0 : frequency(joined, rate);
     }
+    template <typename Call>
+    static double milliseconds_taken(Call call) {
+        const auto began = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    }
     static std::pair<std::size_t, std::size_t> loud_span(const std::vector<Window>& w) {
         std::size_t first = w.size(), last = 0;
         for (std::size_t i = 0; i < w.size(); ++i)
@@ -183,6 +192,7 @@ protected:
     TempFolder folder;
     std::optional<AlsaHome> home;
     std::optional<CurrentDirectory> in_folder;
+    std::string resume_output;  // the command that undoes a suspension, once there is one
 };
 
 TEST_F(RealSound, PlayfileSoundsOnceAtItsFrequencyInRealTime) {
@@ -273,6 +283,82 @@ TEST_F(RealSound, StopplayFromAnotherThreadCutsASoundShort) {
     std::printf("stopped after 0.5 s: %.1f s sounded\n", seconds_loud(w));
     EXPECT_GE(seconds_loud(w), 0.2);
     EXPECT_LE(seconds_loud(w), 1.2);
+}
+
+// A once-played sound shorter than the device's buffer must not hold up the
+// request that stops or replaces it, however short it is.
+TEST_F(RealSound, StopAndReplaceAfterAShortSoundReturnAtOnce) {
+    for (const int32_t frames : {400, 1}) {
+        std::vector<int16_t> tone(frames);
+        sinewave(8000, frames, tone.data(), 440, 10000, 0);
+        const std::string sound = folder / "short.wav";
+        ASSERT_EQ(savewav16(sound.c_str(), 1, 8000, frames, tone.data(), tone.data()), 1);
+        double worst_stop = 0, worst_replace = 0;
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_NE(Playfile(sound.c_str(), 1), 0);
+            std::this_thread::sleep_for(20ms);  // the whole sound is with the device by now
+            worst_stop = std::max(worst_stop, milliseconds_taken([] { stopplay(); }));
+            ASSERT_NE(Playfile(sound.c_str(), 1), 0);
+            std::this_thread::sleep_for(20ms);
+            worst_replace = std::max(worst_replace, milliseconds_taken([&] { Playfile(sound.c_str(), 1); }));
+        }
+        std::printf("after a %d-frame sound: stopplay returned after %.1f ms, the next Playfile after %.1f ms (worst of 10)\n",
+                    frames, worst_stop, worst_replace);
+        EXPECT_LT(worst_stop, 100) << frames << " frames";
+        EXPECT_LT(worst_replace, 100) << frames << " frames";
+    }
+}
+
+// Ending a sound without a drain must not cut its tail. The sound ends in
+// 20 ms at three times its loudness, and all of that reaches the output. (Its
+// start is no measure: the server may mix a new sound in a little late.)
+TEST_F(RealSound, AOncePlayedSoundPlaysToItsLastSample) {
+    constexpr int32_t sound_rate = 8000, tail_frames = 160;
+    for (const int32_t frames : {400, 2400}) {  // 50 ms, shorter than the device's buffer; 300 ms
+        std::vector<int16_t> tone(frames);
+        sinewave(sound_rate, frames, tone.data(), 440, 8000, 0);
+        for (int32_t i = frames - tail_frames; i < frames; ++i) tone[i] = static_cast<int16_t>(tone[i] * 3);
+        const std::string sound = folder / "short.wav";
+        ASSERT_EQ(savewav16(sound.c_str(), 1, sound_rate, frames, tone.data(), tone.data()), 1);
+        MonitorRecording heard(monitor);
+        ASSERT_TRUE(heard.wait_until_flowing());
+        const std::size_t mark = heard.size();
+        ASSERT_NE(Playfile(sound.c_str(), 1), 0);
+        std::this_thread::sleep_for(1000ms);
+        const auto s = heard.since(mark);
+        const auto in_tail = [](int16_t x) { return std::abs(x) > 16000; };
+        const auto first = std::find_if(s.begin(), s.end(), in_tail);
+        ASSERT_NE(first, s.end()) << "the tail was not heard";
+        const auto last = std::find_if(s.rbegin(), s.rend(), in_tail).base();
+        const double tail_ms = 1000.0 * double(last - first) / rate;
+        std::printf("the last 20 ms of a %d-frame sound: %.1f ms sounded\n", frames, tail_ms);
+        // Its peaks above the threshold span 18.7 ms of the 20.
+        EXPECT_NEAR(tail_ms, 18.7, 2) << frames << " frames";
+    }
+}
+
+// An output the server keeps suspended takes nothing: the sound stalls, and
+// still no request waits on it.
+TEST_F(RealSound, ASuspendedOutputHoldsUpNoRequest) {
+    const std::string sink = monitor.substr(0, monitor.rfind(".monitor"));
+    ASSERT_EQ(std::system(("pactl suspend-sink " + sink + " 1").c_str()), 0);
+    resume_output = "pactl suspend-sink " + sink + " 0";
+    std::vector<int16_t> tone(400);
+    sinewave(8000, 400, tone.data(), 440, 10000, 0);
+    const std::string short_sound = folder / "short.wav", long_sound = tone_file("long.wav", 440, 3.0);
+    ASSERT_EQ(savewav16(short_sound.c_str(), 1, 8000, 400, tone.data(), tone.data()), 1);
+    double worst = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (const std::string& sound : {short_sound, long_sound}) {
+            worst = std::max(worst, milliseconds_taken([&] { EXPECT_NE(Playfile(sound.c_str(), 1), 0); }));
+            std::this_thread::sleep_for(50ms);
+            worst = std::max(worst, milliseconds_taken([&] { EXPECT_NE(Playfile(sound.c_str(), 1), 0); }));
+            std::this_thread::sleep_for(50ms);
+            worst = std::max(worst, milliseconds_taken([] { EXPECT_NE(stopplay(), 0); }));
+        }
+    }
+    std::printf("with the output suspended, requests returned after %.1f ms (worst of 60)\n", worst);
+    EXPECT_LT(worst, 100);
 }
 
 // A player at the server's default latency keeps the sink rendering far

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "support/alsa_home.h"
+#include "support/forked_child.h"
 
 namespace {
 
@@ -24,21 +24,6 @@ void* load_and_loop(const std::string& sound) {
         return nullptr;
     }
     return library;
-}
-
-// Waits for the child, up to a bound; its exit status, or -1 for a hang or a crash.
-int child_status(pid_t child) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class Unload : public ::testing::Test {
@@ -76,7 +61,7 @@ TEST_F(Unload, ProcessExitWhileALoopPlaysEndsCleanly) {
             if (unload_first) dlclose(library);
             std::exit(0);
         }
-        EXPECT_EQ(child_status(child), 0) << "unload first: " << unload_first;
+        EXPECT_EQ(wait_for_child(child, std::chrono::seconds(20)), 0) << "unload first: " << unload_first;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <utility>
@@ -95,6 +96,30 @@ TEST_F(BufferPlayback, StereoWithoutFramesPlaysAHeaderOnlyFile) {
     playstero(1, 22050, 0, tone.data(), tone.data());
     EXPECT_EQ(last_play().path, first());
     EXPECT_EQ(last_play().file_bytes.size(), 44u);
+}
+
+TEST_F(BufferPlayback, AFileThatCannotBeWrittenWhollyIsNotPlayed) {
+    // A full disk, and a count of frames no WAV header can describe.
+    fake::state().private_disk_full = true;
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), 0);
+    EXPECT_EQ(playstero(0, 8000, 4, tone.data(), tone.data()), 0);
+    fake::state().private_disk_full = false;
+    EXPECT_EQ(playstero(1, 8000, INT32_MAX, tone.data(), tone.data()), 0);
+    // Each call stopped the current sound and asked for nothing else.
+    ASSERT_EQ(fake::state().play_requests.size(), 3u);
+    for (const auto& request : fake::state().play_requests) EXPECT_EQ(request.path, "");
+    EXPECT_FALSE(exists(first()));
+    EXPECT_FALSE(exists(second()));
+}
+
+TEST_F(BufferPlayback, AFailedWriteLeavesTheNextCallItsAlternation) {
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), -1);  // plays the first file
+    fake::state().private_disk_full = true;
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), 0);  // the second could not be written
+    fake::state().private_disk_full = false;
+    EXPECT_EQ(playmono(1, 8000, 4, tone.data()), -1);  // no file left: the first again
+    EXPECT_EQ(last_play().path, first());
+    EXPECT_EQ(samples_after_header(last_play().file_bytes), tone);
 }
 
 TEST_F(BufferPlayback, WithoutAPrivateFolderPlaysNothing) {

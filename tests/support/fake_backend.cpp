@@ -4,8 +4,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace kelvra::platform {
+
+struct PrivateFolder {
+    std::string path;
+};
 
 struct WaveInput {
     WaveBuffer* buffer = nullptr;
@@ -26,6 +31,10 @@ void reset() { state() = State{}; }
 }  // namespace fake
 
 namespace {
+
+void throw_if_scripted() {
+    if (fake::state().operations_throw) throw std::bad_alloc();
+}
 
 std::vector<uint8_t> read_whole_file(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,12 +58,18 @@ void deliver_if_due(WaveInput* input) {
 }  // namespace
 
 int play_sound(const char* path, bool loop) {
+    throw_if_scripted();
     auto& s = fake::state();
     s.play_requests.push_back({path ? path : "", loop, path ? read_whole_file(path) : std::vector<uint8_t>{}});
     return s.play_result;
 }
 
+int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
+    return play_sound((folder->path + "/" + name).c_str(), loop);
+}
+
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
+    throw_if_scripted();
     auto& s = fake::state();
     s.wave_calls.push_back("open");
     s.opened_format = format;
@@ -117,10 +132,12 @@ int wave_input_close(WaveInput* input) {
 }
 
 int send_command(const char* command, char* reply, unsigned reply_size) {
+    throw_if_scripted();
     auto& s = fake::state();
     s.commands.push_back(command);
     s.reply_sizes.push_back(reply ? reply_size : 0);
     if (std::strncmp(command, "open ", 5) == 0) return s.open_command_result;
+    if (std::strncmp(command, "save ", 5) == 0) return s.save_command_result;
     return 0;
 }
 
@@ -134,15 +151,35 @@ uint64_t monotonic_ms() { return fake::state().clock_ms; }
 
 std::size_t max_path_length() { return fake::state().path_limit; }
 
-bool private_file_path(const char* name, char* path, std::size_t size) {
-    const auto& folder = fake::state().private_folder;
-    if (folder.empty()) return false;
-    const std::string full = folder + "/" + name;
-    if (full.size() >= size) return false;
-    std::memcpy(path, full.c_str(), full.size() + 1);
-    return true;
+std::FILE* open_regular_file(const char* path) { return std::fopen(path, "rb"); }
+
+std::FILE* create_regular_file(const char* path) {
+    throw_if_scripted();
+    return std::fopen(path, "wb");
 }
 
-std::FILE* create_private_file(const char* path) { return std::fopen(path, "wb"); }
+PrivateFolder* open_private_folder() {
+    throw_if_scripted();
+    const auto& folder = fake::state().private_folder;
+    return folder.empty() ? nullptr : new PrivateFolder{folder};
+}
+
+void close_private_folder(PrivateFolder* folder) { delete folder; }
+
+std::FILE* create_private_file(PrivateFolder* folder, const char* name) {
+    const std::string path = folder->path + "/" + name;
+    if (!fake::state().private_disk_full) return std::fopen(path.c_str(), "wb");
+    // The file is made, but what is written to it goes nowhere and fails.
+    std::fclose(std::fopen(path.c_str(), "wb"));
+    return std::fopen("/dev/full", "wb");
+}
+
+std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
+    return std::fopen((folder->path + "/" + name).c_str(), "rb");
+}
+
+int remove_private_file(PrivateFolder* folder, const char* name) {
+    return std::remove((folder->path + "/" + name).c_str()) == 0 ? 0 : -1;
+}
 
 }  // namespace kelvra::platform

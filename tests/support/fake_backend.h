@@ -37,6 +37,7 @@ struct State {
 
     // Command strings
     int open_command_result = 0;
+    int save_command_result = 0;
     std::vector<std::string> commands;
     std::vector<unsigned> reply_sizes;
 
@@ -46,8 +47,13 @@ struct State {
     uint32_t sleep_overrun_ms = 0;  // every sleep lasts this much longer than asked
     std::size_t path_limit = 4095;
 
+    // Every operation of the backend throws, as an allocation that fails would.
+    bool operations_throw = false;
+
     // Private files live here; empty refuses to give a folder.
     std::string private_folder;
+    // Private files are created on a full disk: every write to them fails.
+    bool private_disk_full = false;
 };
 
 State& state();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device.h"
+#include "../posix/library_thread.h"
 
 namespace kelvra::platform::alsa {
 namespace {
@@ -31,7 +32,7 @@ bool CaptureStream::start(Sink sink) {
     settle_left_ = settle_frames_;
     stopping_ = false;
     try {
-        thread_ = std::thread([this] { run(); });
+        thread_ = posix::start_library_thread([this] { run(); });
     } catch (...) {
         snd_pcm_drop(pcm_);
         return false;

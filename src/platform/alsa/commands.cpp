@@ -5,6 +5,8 @@
 //   stop <name>                         ends the recording
 //   save <name> <path>                  writes the take as a WAV file
 //   close <name>                        releases the recorder
+#include <pthread.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "recorder.h"
 #include "command_words.h"
 #include "../platform.h"
+#include "../system.h"
 
 namespace kelvra::platform {
 namespace {
@@ -26,6 +29,7 @@ namespace {
 // Error results, numbered like the command-interface errors they stand for.
 constexpr int error_unrecognized = 261;
 constexpr int error_no_device = 263;
+constexpr int error_out_of_memory = 264;
 constexpr int error_bad_integer = 270;
 constexpr int error_file_not_found = 275;
 constexpr int error_out_of_range = 282;
@@ -80,7 +84,7 @@ private:
         if (w.size() != 4 || !is_keyword(w[2], "alias")) return error_unrecognized;
         const std::string key = alias_key(w[3]);
         if (aliases_.count(key)) return error_alias_in_use;
-        std::FILE* probe = std::fopen(w[1].c_str(), "rb");
+        std::FILE* probe = open_regular_file(w[1].c_str());
         if (!probe) return error_file_not_found;
         std::fclose(probe);
         auto recorder = alsa::Recorder::open(w[1].c_str());
@@ -114,13 +118,48 @@ private:
         return found == aliases_.end() ? error_unknown_alias : action(*found->second);
     }
 
+    friend void lock_for_fork();
+    friend void unlock_in_parent();
+    friend void forget_in_child();
+
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<alsa::Recorder>> aliases_;
 };
 
+Interpreter& interpreter();
+
+// fork() copies the recorders but not their capture threads. The lock is held
+// across the fork so that the child never inherits it taken, and the child
+// forgets the parent's recorders without touching them: their threads are not
+// there to stop, and their devices are the parent's. What it forgets is kept
+// reachable, never destroyed.
+std::vector<std::unique_ptr<alsa::Recorder>>* inherited_recorders = nullptr;
+
+void lock_for_fork() { interpreter().mutex_.lock(); }
+void unlock_in_parent() { interpreter().mutex_.unlock(); }
+void forget_in_child() {
+    Interpreter& i = interpreter();
+    bool kept = true;
+    try {
+        if (!i.aliases_.empty() && !inherited_recorders)
+            inherited_recorders = new std::vector<std::unique_ptr<alsa::Recorder>>;
+        for (auto& alias : i.aliases_) inherited_recorders->push_back(std::move(alias.second));
+    } catch (...) {
+        kept = false;
+    }
+    if (!kept) {
+        // No memory to keep them in: they are left behind, never destroyed.
+        for (auto& alias : i.aliases_) (void)alias.second.release();
+    }
+    i.aliases_.clear();
+    i.mutex_.unlock();
+}
+
 // Destroyed at unload or exit, which stops any recording still running.
 Interpreter& interpreter() {
     static Interpreter the_interpreter;
+    static const int fork_safe = pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
+    (void)fork_safe;
     return the_interpreter;
 }
 
@@ -129,9 +168,13 @@ Interpreter& interpreter() {
 int send_command(const char* command, char* reply, unsigned reply_size) {
     alsa::keep_quiet();
     if (reply && reply_size > 0) reply[0] = '\0';
-    Words words;
-    if (!command || !split_command(command, &words)) return error_unrecognized;
-    return interpreter().run(words);
+    try {
+        Words words;
+        if (!command || !split_command(command, &words)) return error_unrecognized;
+        return interpreter().run(words);
+    } catch (...) {
+        return error_out_of_memory;
+    }
 }
 
 }  // namespace kelvra::platform

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "device.h"
+#include "../system.h"
 
 namespace kelvra::platform::alsa {
 namespace {
@@ -12,7 +14,7 @@ constexpr uint64_t max_take_bytes = UINT32_MAX - 36;
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
-    std::FILE* file = std::fopen(format_file, "rb");
+    std::FILE* file = open_regular_file(format_file);
     if (!file) return nullptr;
     PcmFormat f;
     const bool readable = read_recording_format(file, &f);
@@ -20,7 +22,9 @@ std::unique_ptr<Recorder> Recorder::open(const char* format_file) {
     if (!readable) return nullptr;
     snd_pcm_t* pcm = open_default(SND_PCM_STREAM_CAPTURE, f.bits, f.channels, f.rate);
     if (!pcm) return nullptr;
-    return std::make_unique<Recorder>(pcm, f);
+    std::unique_ptr<Recorder> recorder(new (std::nothrow) Recorder(pcm, f));
+    if (!recorder) snd_pcm_close(pcm);
+    return recorder;
 }
 
 Recorder::Recorder(snd_pcm_t* pcm, const PcmFormat& format)

@@ -1,11 +1,13 @@
-// Kernel services and private files on Windows.
+// Kernel services and careful files on Windows.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 #include "../system.h"
+#include "private_folder.h"
 
 namespace kelvra::platform {
 namespace {
@@ -31,6 +33,18 @@ bool is_own_file(HANDLE handle) {
            info.nNumberOfLinks == 1;
 }
 
+// A stream over an opened handle; the handle is closed when none can be had.
+std::FILE* stream_for(HANDLE handle, int flags, const char* mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, mode);
+    if (!file) _close(fd);
+    return file;
+}
+
 }  // namespace
 
 void sleep_ms(uint32_t milliseconds) { Sleep(milliseconds); }
@@ -39,24 +53,9 @@ uint64_t monotonic_ms() { return GetTickCount64(); }
 
 std::size_t max_path_length() { return MAX_PATH - 1; }
 
-bool private_file_path(const char* name, char* path, std::size_t size) {
-    char folder[MAX_PATH + 1];
-    const DWORD temp_length = GetTempPathA(sizeof folder, folder);
-    if (temp_length == 0 || temp_length >= sizeof folder) return false;
-    const std::size_t folder_length = temp_length + sizeof private_folder_name - 1;
-    const std::size_t name_length = std::strlen(name);
-    // The folder, a separator, the name and the NUL.
-    if (folder_length >= sizeof folder || folder_length + 1 + name_length >= size) return false;
-    std::memcpy(folder + temp_length, private_folder_name, sizeof private_folder_name);
-    if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    if (!is_plain_folder(folder)) return false;
-    std::memcpy(path, folder, folder_length);
-    path[folder_length] = '\\';
-    std::memcpy(path + folder_length + 1, name, name_length + 1);
-    return true;
-}
+std::FILE* open_regular_file(const char* path) { return std::fopen(path, "rb"); }
 
-std::FILE* create_private_file(const char* path) {
+std::FILE* create_regular_file(const char* path) {
     // Opened as it is, without following a reparse point, and emptied only
     // once it is known to be a file of its own.
     const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -66,14 +65,64 @@ std::FILE* create_private_file(const char* path) {
         CloseHandle(handle);
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
+    return stream_for(handle, _O_WRONLY, "wb");
+}
+
+PrivateFolder* open_private_folder() {
+    char folder[MAX_PATH + 1];
+    const DWORD temp_length = GetTempPathA(sizeof folder, folder);
+    if (temp_length == 0 || temp_length >= sizeof folder) return nullptr;
+    const std::size_t folder_length = temp_length + sizeof private_folder_name - 1;
+    // The folder, a separator and the NUL.
+    if (folder_length + 1 >= sizeof folder) return nullptr;
+    std::memcpy(folder + temp_length, private_folder_name, sizeof private_folder_name);
+    if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
+    if (!is_plain_folder(folder)) return nullptr;
+    auto* opened = new (std::nothrow) PrivateFolder;
+    if (!opened) return nullptr;
+    std::memcpy(opened->path, folder, folder_length);
+    opened->path[folder_length] = '\\';
+    opened->path[folder_length + 1] = '\0';
+    opened->length = folder_length + 1;
+    return opened;
+}
+
+void close_private_folder(PrivateFolder* folder) { delete folder; }
+
+bool path_in_folder(const PrivateFolder* folder, const char* name, char* path) {
+    const std::size_t name_length = std::strlen(name);
+    if (folder->length + name_length >= path_capacity) return false;
+    std::memcpy(path, folder->path, folder->length);
+    std::memcpy(path + folder->length, name, name_length + 1);
+    return true;
+}
+
+std::FILE* create_private_file(PrivateFolder* folder, const char* name) {
+    char path[path_capacity];
+    return path_in_folder(folder, name, path) ? create_regular_file(path) : nullptr;
+}
+
+std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
+    char path[path_capacity];
+    if (!path_in_folder(folder, name, path)) return nullptr;
+    // Never through a reparse point, and only a file.
+    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         CloseHandle(handle);
         return nullptr;
     }
-    std::FILE* file = _fdopen(fd, "wb");
-    if (!file) _close(fd);
-    return file;
+    return stream_for(handle, _O_RDONLY, "rb");
+}
+
+int remove_private_file(PrivateFolder* folder, const char* name) {
+    char path[path_capacity];
+    // DeleteFileA removes a link itself, not what it points at.
+    return path_in_folder(folder, name, path) && DeleteFileA(path) ? 0 : -1;
 }
 
 }  // namespace kelvra::platform

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../platform.h"
+#include "../win32/private_folder.h"
 
 namespace kelvra::platform {
 
@@ -40,6 +41,11 @@ void copy_back(const WAVEHDR& header, WaveBuffer* buffer) {
 
 int play_sound(const char* path, bool loop) {
     return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+}
+
+int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
+    char path[path_capacity];
+    return path_in_folder(folder, name, path) ? play_sound(path, loop) : 0;
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
