@@ -27,15 +27,12 @@ bool locate_layout(std::FILE* file, const uint8_t* header, Layout* layout) {
     if (located.form == Form::none) return false;
     if (located.form == Form::rf64 && !located.complete()) return false;
     const Chunks& chunks = located.chunks;
-    if (!chunks.data_found) {
-        // Without a data chunk the fixed layout holds, format chunk or not.
-        layout->format = read_format(header + offset::format_tag, fmt_basic_size);
-        layout->data_size = get_u32le(header + offset::data_size);
-        return true;
-    }
-    layout->format = chunks.fmt_found ? located.format() : read_format(header + offset::format_tag, fmt_basic_size);
-    layout->data_offset = chunks.data_offset;
-    layout->data_size = chunks.data_size;
+    // Without a data chunk the fixed layout holds, format chunk or not.
+    const bool chunked = chunks.data_found;
+    layout->format = chunked && chunks.fmt_found ? located.format()
+                                                 : read_format(header + offset::format_tag, fmt_basic_size);
+    layout->data_offset = chunked ? chunks.data_offset : header_size;
+    layout->data_size = chunked ? chunks.data_size : get_u32le(header + offset::data_size);
     return true;
 }
 

@@ -2,16 +2,14 @@
 (docs/hosts/kelvra_ctypes.py) and checks what comes back.
     kelvra_ctypes_check.py LIBRARY FOLDER"""
 import ctypes
-import importlib.util
 import os
 import sys
 from ctypes import c_float, c_int16, c_int32
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "kelvra_ctypes", os.path.join(here, "..", "..", "docs", "hosts", "kelvra_ctypes.py"))
-kelvra_ctypes = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(kelvra_ctypes)
+sys.dont_write_bytecode = True  # nothing left beside the guide
+sys.path.insert(0, os.path.join(here, "..", "..", "docs", "hosts"))
+import kelvra_ctypes  # noqa: E402  (the guide's file, as a host would import it)
 
 passed = failed = 0
 
