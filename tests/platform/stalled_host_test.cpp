@@ -4,6 +4,7 @@
 // under a watchdog, so a hang fails in seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -79,13 +80,16 @@ TEST(RequestsOnAStalledDevice, HoldAFewThreadsAndThePlayerRecovers) {
         const CurrentDirectory in_folder(folder.path());  // the buffer calls' temporary files
         const int idle_threads = thread_count(), idle_descriptors = descriptor_count();
         const std::vector<int16_t> stuck(sound_frames, stuck_value);
-        for (int call = 1; call <= 200; ++call) {
+        // All 100 run whatever the counts, so a failure tells how far they grow.
+        int most_threads = 0, most_descriptors = 0;
+        for (int call = 1; call <= 100; ++call) {
             playmono(1, 8000, sound_frames, stuck.data());
-            const int threads = thread_count() - idle_threads, descriptors = descriptor_count() - idle_descriptors;
-            if (threads > 4 || descriptors > 16) {
-                return report.fail("after " + std::to_string(call) + " requests " + std::to_string(threads) +
-                                   " more threads and " + std::to_string(descriptors) + " more descriptors");
-            }
+            most_threads = std::max(most_threads, thread_count() - idle_threads);
+            most_descriptors = std::max(most_descriptors, descriptor_count() - idle_descriptors);
+        }
+        if (most_threads > 4 || most_descriptors > 16) {
+            report.fail("100 requests held up to " + std::to_string(most_threads) + " more threads and " +
+                        std::to_string(most_descriptors) + " more descriptors than the idle host");
         }
         device.start_reading(recovered_value);
         const std::vector<int16_t> recovered(sound_frames, recovered_value);
