@@ -77,7 +77,9 @@ protected:
     void TearDown() override {
         if (!server.configured()) return;
         server.thaw();
-        if (!server.running()) EXPECT_TRUE(server.restart()) << "the server did not start again";
+        if (!server.running()) {
+            EXPECT_TRUE(server.restart()) << "the server did not start again";
+        }
     }
 
     // In the child, once the server is back: a sound is heard on the output
@@ -143,7 +145,7 @@ std::string frozen_recordflie(const std::string& folder) {
 
 TEST_P(WhileTheServerIsFrozen, NoCallBlocksAndTheSameProcessPlaysAgainOnceItThaws) {
     const FrozenCase& c = GetParam();
-    const ChildOutcome out = run_watched(20s, [&](ChildReport& report) {
+    const ChildOutcome out = run_watched(12s, [&](ChildReport& report) {
         if (c.loop_playing_first) {
             if (Playfile(loop.c_str(), 0) == 0) return report.fail("the loop did not start");
             std::this_thread::sleep_for(500ms);
@@ -158,7 +160,7 @@ TEST_P(WhileTheServerIsFrozen, NoCallBlocksAndTheSameProcessPlaysAgainOnceItThaw
         stopplay();
         plays_and_captures_again(report, false);
     });
-    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 20 s, killed)";
+    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 12 s, killed)";
     EXPECT_EQ(out.failures, "");
 }
 
@@ -186,7 +188,7 @@ class WhenTheServerDiesMidCapture : public ServerFault, public ::testing::WithPa
 
 TEST_P(WhenTheServerDiesMidCapture, TheCaptureReturnsWhatItGotAndTheSameProcessCapturesAgain) {
     const KilledCase& c = GetParam();
-    const ChildOutcome out = run_watched(30s, [&](ChildReport& report) {
+    const ChildOutcome out = run_watched(20s, [&](ChildReport& report) {
         {
             ToneIntoSource source(env("KELVRA_TEST_INPUT_SINK"), source_hz);
             std::this_thread::sleep_for(700ms);
@@ -224,7 +226,7 @@ TEST_P(WhenTheServerDiesMidCapture, TheCaptureReturnsWhatItGotAndTheSameProcessC
         if (!server.restart()) return report.fail("the server did not start again");
         plays_and_captures_again(report, c.file);
     });
-    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 30 s, killed)";
+    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 20 s, killed)";
     EXPECT_EQ(out.failures, "");
 }
 
@@ -238,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WhenTheServerDiesMidCapture,
 // Killed while a loop plays, then started again: the same process plays and
 // captures again, Recordflie too.
 TEST_F(ServerFault, KilledAndRestartedTheSameProcessPlaysAndCapturesAgain) {
-    const ChildOutcome out = run_watched(30s, [&](ChildReport& report) {
+    const ChildOutcome out = run_watched(20s, [&](ChildReport& report) {
         if (Playfile(loop.c_str(), 0) == 0) return report.fail("the loop did not start");
         std::this_thread::sleep_for(500ms);
         server.kill_now();
@@ -248,13 +250,14 @@ TEST_F(ServerFault, KilledAndRestartedTheSameProcessPlaysAndCapturesAgain) {
         if (!server.restart()) return report.fail("the server did not start again");
         plays_and_captures_again(report, true);
     });
-    EXPECT_EQ(out.status, 0) << "-1: still running after 30 s, killed";
+    EXPECT_EQ(out.status, 0) << "-1: still running after 20 s, killed";
     EXPECT_EQ(out.failures, "");
 }
 
 // Another process of the same user writes its buffer while this one loops a
 // buffer of its own: the loop keeps the samples it started with. The other
 // process plays silence, so a loop that took over its samples falls quiet.
+// This one's loop is its second buffer: both temporary files have been used.
 TEST_F(ServerFault, AnotherProcesssBufferLeavesThisOnesLoopAlone) {
     for (int round = 0; round < 3 && !HasFailure(); ++round) {
         const ChildOutcome out = run_watched(20s, [&](ChildReport& report) {
@@ -266,23 +269,31 @@ TEST_F(ServerFault, AnotherProcesssBufferLeavesThisOnesLoopAlone) {
                 close(go[1]);
                 char byte;
                 if (read(go[0], &byte, 1) != 1) _exit(3);
-                const std::vector<int16_t> silence(server_rate / 2, 0);
-                _exit(playmono(1, server_rate, static_cast<int32_t>(silence.size()), silence.data()) != 0 ? 0 : 4);
+                // Buffer after buffer, each replacing the one before, for half a second.
+                const std::vector<int16_t> silence(server_rate / 20, 0);
+                for (int call = 0; call < 10; ++call) {
+                    playmono(1, server_rate, static_cast<int32_t>(silence.size()), silence.data());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                _exit(0);
             }
             close(go[0]);
             MonitorRecording heard(env("KELVRA_TEST_OUTPUT_MONITOR"));
             if (!heard.wait_until_flowing()) return report.fail("the server's monitor gave nothing");
             std::vector<int16_t> tone(server_rate / 4);
             sinewave(server_rate, static_cast<int32_t>(tone.size()), tone.data(), 440, 10000, 0);
-            if (playmono(0, server_rate, static_cast<int32_t>(tone.size()), tone.data()) == 0)
-                return report.fail("the loop did not start");
+            // playmono's status tells which file it used, not whether it plays: the monitor tells.
+            playmono(1, server_rate, static_cast<int32_t>(tone.size()), tone.data());
+            playmono(0, server_rate, static_cast<int32_t>(tone.size()), tone.data());
+            const std::size_t started = heard.size();
             std::this_thread::sleep_for(700ms);
+            if (!tone_in(heard.since(started), 440)) return report.fail("the loop did not sound");
             if (write(go[1], "g", 1) != 1) return report.fail("no word to the other process");
             close(go[1]);
             int status = 0;
             waitpid(other, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report.fail("the other process's playmono failed");
-            // The other's half second of silence has gone by; the loop has come round many times since.
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report.fail("the other process did not write its buffer");
+            // The other's buffers have gone by; the loop has come round many times since.
             std::this_thread::sleep_for(800ms);
             const std::size_t mark = heard.size();
             std::this_thread::sleep_for(1000ms);

@@ -62,6 +62,7 @@ ChildOutcome run_watched(std::chrono::milliseconds watchdog, Body body) {
         close(fds[0]);
         ChildReport report(fds[1]);
         body(report);
+        std::fflush(nullptr);  // what the body printed
         _exit(0);
     }
     close(fds[1]);
