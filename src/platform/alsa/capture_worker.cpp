@@ -105,8 +105,8 @@ private:
         const auto deadline = Clock::now() + open_bound;
         while (!answered()) {
             if (crew_.abandon_if_stuck()) wake_.notify_all();
-            if (!crew_.current([this](WorkerHandle w) { work(std::move(w)); })) return false;
-            if (Clock::now() >= deadline) return false;
+            const Worker* worker = crew_.current([this](WorkerHandle w) { work(std::move(w)); });
+            if (!worker || worker->open_unanswered() || Clock::now() >= deadline) return false;
             wake_.wait_for(lock, answer_step);
         }
         return true;
@@ -126,7 +126,9 @@ private:
         std::shared_ptr<OpenJob> job = opens_.front();
         opens_.pop_front();
         snd_pcm_t* pcm = nullptr;
+        worker.opening = true;
         outside(lock, worker, [&] { pcm = open_default(SND_PCM_STREAM_CAPTURE, job->bits, job->channels, job->rate); });
+        worker.opening = false;
         if (job->given_up) {
             if (pcm) outside(lock, worker, [&] { close_device(pcm); });
             return;

@@ -64,10 +64,10 @@ public:
             if (!file) {
                 // A stop waits for the sound to let its device go, briefly.
                 if (waited > release_wait) return 1;
-            } else if (opening_id_ >= id) {
-                // The worker opens this sound's device, or a newer one's: one
-                // that does not answer in time is left to the worker.
-                if (waited > alsa::open_bound) return 0;
+            } else if (opening_id_ >= id || worker->opening) {
+                // The worker opens this sound's device, a newer one's or an
+                // earlier one's: one that does not answer in time is left to it.
+                if (waited > alsa::open_bound || worker->open_unanswered()) return 0;
             } else if (worker->in_call_longer_than(release_wait) || waited > alsa::open_bound) {
                 // Stuck letting go of an earlier sound: this one waits its turn.
                 return 1;
@@ -142,12 +142,14 @@ private:
             wanted_file_ = nullptr;
             opening_id_ = id;
             worker.enter_call();
+            worker.opening = true;
             lock.unlock();
 
             std::unique_ptr<alsa::PlayingSound> sound = file ? alsa::PlayingSound::open(file, loop) : nullptr;
 
             lock.lock();
             worker.leave_call();
+            worker.opening = false;
             if (worker.abandoned || exiting_) {
                 lock.unlock();
                 sound.reset();

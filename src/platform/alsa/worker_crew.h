@@ -33,6 +33,7 @@ constexpr milliseconds exit_wait{300};
 struct Worker {
     bool in_call = false;        // inside a device call, since `since`
     Clock::time_point since;
+    bool opening = false;        // the call opens a device
     bool abandoned = false;      // no longer the service's: ends after its call
     bool ended = false;          // the thread has left the service's code
 
@@ -42,6 +43,9 @@ struct Worker {
     }
     void leave_call() { in_call = false; }
     bool in_call_longer_than(milliseconds bound) const { return in_call && Clock::now() - since > bound; }
+    // An open that has not answered in time: the device, or its server, is
+    // not there to answer, and the requests behind it fail at once.
+    bool open_unanswered() const { return opening && in_call_longer_than(open_bound); }
 };
 
 using WorkerHandle = std::shared_ptr<Worker>;
