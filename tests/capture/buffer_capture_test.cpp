@@ -83,12 +83,12 @@ TEST_F(BufferCapture, LateDeliveryGivesTheDeliveredSamples) {
         EXPECT_EQ(step, 10u);
 }
 
-TEST_F(BufferCapture, NoDeliveryFailsAfterThreeSecondsMoreAndLeavesTheBuffer) {
+TEST_F(BufferCapture, NoDeliveryFailsAfterTwoSecondsMoreAndLeavesTheBuffer) {
     fake::state().delivery_after_ms = fake::never;
     std::vector<int16_t> buffer(1536, 77);
     EXPECT_EQ(recording(44100, 1536, buffer.data()), 6);
     EXPECT_EQ(buffer, std::vector<int16_t>(1536, 77));
-    EXPECT_EQ(late_wait_ms(), 3000u);
+    EXPECT_EQ(late_wait_ms(), 2000u);
 }
 
 // An input that stops part-way fails only when the samples returned were not
@@ -119,8 +119,8 @@ TEST_F(BufferCapture, TheBoundIsElapsedTimeWhenSleepsRunLong) {
     std::vector<int16_t> buffer(4);
     EXPECT_EQ(recording(44100, 4, buffer.data()), 6);
     const uint64_t timed_wait = 46 + 6;
-    EXPECT_GE(fake::state().clock_ms - timed_wait, 3000u);
-    EXPECT_LT(fake::state().clock_ms - timed_wait, 3000u + 16u);
+    EXPECT_GE(fake::state().clock_ms - timed_wait, 2000u);
+    EXPECT_LT(fake::state().clock_ms - timed_wait, 2000u + 16u);
 }
 
 TEST_F(BufferCapture, QueuesOneBufferOf2048Samples) {
