@@ -158,7 +158,9 @@ void forget_in_child() {
 // Destroyed at unload or exit, which stops any recording still running.
 Interpreter& interpreter() {
     static Interpreter the_interpreter;
-    static const int fork_safe = pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
+    // The interpreter's lock is held across capture calls: its fork handler
+    // must take it before the capture service's takes the service's lock.
+    static const int fork_safe = (alsa::capture_service_ready(), pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child));
     (void)fork_safe;
     return the_interpreter;
 }

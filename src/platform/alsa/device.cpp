@@ -1,5 +1,7 @@
 #include "device.h"
 
+#include "device_lock.h"
+
 namespace kelvra::platform::alsa {
 namespace {
 
@@ -35,9 +37,9 @@ snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, uns
     keep_quiet();
     if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
+    if (open_device(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
     if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, latency_us) < 0) {
-        snd_pcm_close(pcm);
+        close_device(pcm);
         return nullptr;
     }
     return pcm;
