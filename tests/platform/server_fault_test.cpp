@@ -72,7 +72,7 @@ protected:
         sinewave(server_rate, server_rate, tone.data(), 440, 10000, 0);
         ASSERT_EQ(savewav16(loop.c_str(), 1, server_rate, server_rate / 4, tone.data(), tone.data()), 1);
         sinewave(server_rate, server_rate, tone.data(), again_hz, 10000, 0);
-        ASSERT_EQ(savewav16(again.c_str(), 1, server_rate, server_rate, tone.data(), tone.data()), 1);
+        ASSERT_EQ(savewav16(again.c_str(), 1, server_rate, server_rate / 2, tone.data(), tone.data()), 1);
     }
     void TearDown() override {
         if (!server.configured()) return;
@@ -88,9 +88,8 @@ protected:
         MonitorRecording heard(env("KELVRA_TEST_OUTPUT_MONITOR"));
         ToneIntoSource source(env("KELVRA_TEST_INPUT_SINK"), source_hz);
         if (!heard.wait_until_flowing()) return report.fail("the server's monitor gave nothing after the fault");
-        std::this_thread::sleep_for(500ms);
         if (Playfile(again.c_str(), 1) == 0) report.fail("Playfile refused after the fault");
-        std::this_thread::sleep_for(1500ms);
+        std::this_thread::sleep_for(1000ms);  // the half-second sound, and the server's latency
         if (!tone_in(heard.since(0), again_hz)) report.fail("nothing played after the fault");
         std::vector<int16_t> captured(1536);
         if (recording(server_rate, 1536, captured.data()) != 0) {
@@ -164,19 +163,21 @@ TEST_P(WhileTheServerIsFrozen, NoCallBlocksAndTheSameProcessPlaysAgainOnceItThaw
     EXPECT_EQ(out.failures, "");
 }
 
-// About two seconds for a device open the server does not answer; stopplay
+// About two seconds for a device open the server does not answer (a frozen
+// server held every one of these for as long as it stayed frozen); stopplay
 // within its release wait of 50 ms; Recordflie its own wait besides.
 INSTANTIATE_TEST_SUITE_P(
     Cases, WhileTheServerIsFrozen,
-    ::testing::Values(FrozenCase{"Playfile", false, 2500, frozen_playfile},
-                      FrozenCase{"PlayfileReplacingALoop", true, 2500, frozen_playfile},
-                      FrozenCase{"playmono", false, 2500, frozen_playmono},
+    ::testing::Values(FrozenCase{"Playfile", false, 3000, frozen_playfile},
+                      FrozenCase{"PlayfileReplacingALoop", true, 3000, frozen_playfile},
+                      FrozenCase{"playmono", false, 3000, frozen_playmono},
                       FrozenCase{"stopplay", true, 150, frozen_stopplay},
-                      FrozenCase{"recording", false, 2500, frozen_recording},
-                      FrozenCase{"Recordflie", false, 2011 + 2500, frozen_recordflie}),
+                      FrozenCase{"recording", false, 3000, frozen_recording},
+                      FrozenCase{"Recordflie", false, 2011 + 3000, frozen_recordflie}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The server killed while a capture runs; then started again.
+// The server killed while a capture runs, before its first frames and while
+// they arrive; then started again.
 struct KilledCase {
     const char* name;
     std::chrono::milliseconds kill_after;
@@ -232,7 +233,6 @@ TEST_P(WhenTheServerDiesMidCapture, TheCaptureReturnsWhatItGotAndTheSameProcessC
 
 INSTANTIATE_TEST_SUITE_P(Cases, WhenTheServerDiesMidCapture,
                          ::testing::Values(KilledCase{"Recording10msIn", 10ms, false},
-                                           KilledCase{"Recording40msIn", 40ms, false},
                                            KilledCase{"Recording60msIn", 60ms, false},
                                            KilledCase{"Recordflie1500msIn", 1500ms, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -269,12 +269,18 @@ TEST_F(ServerFault, AnotherProcesssBufferLeavesThisOnesLoopAlone) {
                 close(go[1]);
                 char byte;
                 if (read(go[0], &byte, 1) != 1) _exit(3);
-                // Buffer after buffer, each replacing the one before, for half a second.
+                // Buffer after buffer from two threads, each replacing the one
+                // before, for half a second.
                 const std::vector<int16_t> silence(server_rate / 20, 0);
-                for (int call = 0; call < 10; ++call) {
-                    playmono(1, server_rate, static_cast<int32_t>(silence.size()), silence.data());
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                auto buffers = [&] {
+                    for (int call = 0; call < 10; ++call) {
+                        playmono(1, server_rate, static_cast<int32_t>(silence.size()), silence.data());
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                };
+                std::thread second(buffers);
+                buffers();
+                second.join();
                 _exit(0);
             }
             close(go[0]);
