@@ -1,3 +1,4 @@
+import os
 import subprocess
 import sys
 import threading
@@ -7,6 +8,7 @@ import pytest
 
 import kelvra
 from conftest import REPO
+from kelvra.demo import file_name
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -36,17 +38,24 @@ def test_demo_writes_every_signal_and_reads_it_back(tmp_path):
             kelvra.signal(k, 22050, 22050, 8000, *SHOWN_PARAMS[k])))
         thread.start()
         thread.join()
-        samples, rate = kelvra.read(out / f"{number}-{kind}.wav")
+        samples, rate = kelvra.read(out / file_name(number, kind))
         assert rate == 22050
         assert np.array_equal(samples, expected[0]), kind
     tone, _ = kelvra.read(out / "tone.wav")
     assert np.array_equal(tone, kelvra.sine(22050, 22050, 440.0, 12000.0))
     assert kelvra.read(out / "stereo-tone.wav")[0].shape == (22050, 2)
     assert "stop: 1" in result.stdout
+    assert f"files written to {out}" in result.stdout
+    # The C demo host's names.
+    assert (out / "5-linear-sweep.wav").is_file() and (out / "6-log-sweep.wav").is_file()
 
 
-def test_demo_wants_one_folder():
-    result = subprocess.run([sys.executable, "-m", "kelvra.demo"], cwd=REPO / "python",
+@pytest.mark.parametrize("args, status, stream", [([], 2, "stderr"), (["--help"], 0, "stdout"),
+                                                  (["a", "b"], 2, "stderr")])
+def test_demo_wants_one_folder_and_makes_none_otherwise(tmp_path, args, status, stream):
+    result = subprocess.run([sys.executable, "-m", "kelvra.demo", *args], cwd=tmp_path,
+                            env=dict(os.environ, PYTHONPATH=str(REPO / "python")),
                             capture_output=True, text=True, timeout=60)
-    assert result.returncode == 2
-    assert "usage" in result.stderr
+    assert result.returncode == status
+    assert "usage" in getattr(result, stream)
+    assert list(tmp_path.iterdir()) == []
