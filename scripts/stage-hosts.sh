@@ -44,8 +44,11 @@ expected=$work/expected.txt actual=$work/actual.txt
   done
   echo "kelvra-$version/include/kelvra.h"
   echo "kelvra-$version/docs/hosts.md"
+  echo "kelvra-$version/docs/signals.png"
   for file in docs/hosts/*; do echo "kelvra-$version/$file"; done
+  for file in python/pyproject.toml python/README.md python/kelvra/*.py; do echo "kelvra-$version/$file"; done
   echo "kelvra-$version/README.md"
+  echo "kelvra-$version/CHANGELOG.md"
   echo "kelvra-$version/LICENSE"
 } | sort >"$expected"
 unzip -Z1 "$bundle" | grep -v '/$' | sort >"$actual"
