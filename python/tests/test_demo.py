@@ -7,10 +7,12 @@ import numpy as np
 import pytest
 
 import kelvra
-from conftest import REPO
 from kelvra.demo import file_name
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+# The demo runs from the package these tests import: the source tree's, or an installed one.
+PACKAGE_ENV = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(kelvra.__file__)))
 
 
 def test_kinds_picture(tmp_path):
@@ -26,7 +28,7 @@ def test_kinds_picture(tmp_path):
 
 def test_demo_writes_every_signal_and_reads_it_back(tmp_path):
     out = tmp_path / "out"
-    result = subprocess.run([sys.executable, "-m", "kelvra.demo", str(out)], cwd=REPO / "python",
+    result = subprocess.run([sys.executable, "-m", "kelvra.demo", str(out)], cwd=tmp_path, env=PACKAGE_ENV,
                             capture_output=True, text=True, timeout=120)
     assert result.returncode == 0, result.stdout + result.stderr
     assert "READ BACK DIFFERENT" not in result.stdout
@@ -54,7 +56,7 @@ def test_demo_writes_every_signal_and_reads_it_back(tmp_path):
                                                   (["a", "b"], 2, "stderr")])
 def test_demo_wants_one_folder_and_makes_none_otherwise(tmp_path, args, status, stream):
     result = subprocess.run([sys.executable, "-m", "kelvra.demo", *args], cwd=tmp_path,
-                            env=dict(os.environ, PYTHONPATH=str(REPO / "python")),
+                            env=PACKAGE_ENV,
                             capture_output=True, text=True, timeout=60)
     assert result.returncode == status
     assert "usage" in getattr(result, stream)
