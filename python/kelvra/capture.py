@@ -37,7 +37,8 @@ def record_file(path, rate=11025, samples=512):
     that it leaves in the current directory.
 
     Raises KelvraError (status 0) when the capture cannot start (no sound
-    device, or the sound server refused) or the take cannot be saved.
+    device, or the sound server refused), nothing arrived (no empty take is
+    saved) or the take cannot be saved.
     """
     raw = _arguments.encode_path(path)
     rate = _arguments.int32("rate", rate)

@@ -10,7 +10,7 @@ SOUND_CAUSES = {
     ("recording", 4): "the input refused the rate or format",
     ("recording", 5): "the input could not take the capture buffer",
     ("recording", 6): "the input did not start, or delivered less than asked",
-    ("Recordflie", 0): f"the capture could not start ({NO_SOUND}), or the take could not be saved",
+    ("Recordflie", 0): f"the capture could not start ({NO_SOUND}), nothing arrived, or the take could not be saved",
 }
 
 
