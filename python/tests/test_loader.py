@@ -114,3 +114,8 @@ def test_plot_comes_with_the_package():
 def test_version():
     assert re.fullmatch(r"\d+\.\d+\.\d+", kelvra.__version__)
     assert f'VERSION {kelvra.__version__} ' in (REPO / "CMakeLists.txt").read_text()
+    header = (REPO / "include" / "kelvra.h").read_text()
+    parts = [re.search(rf"#define KELVRA_VERSION_{part} (\d+)\n", header).group(1)
+             for part in ("MAJOR", "MINOR", "PATCH")]
+    assert ".".join(parts) == kelvra.__version__
+    assert f'#define KELVRA_VERSION_STRING "{kelvra.__version__}"\n' in header
