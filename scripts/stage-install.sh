@@ -87,7 +87,10 @@ build_line=$(sed -n '1s|^/\* tone.c: \(.*\) \*/$|\1|p' "$work/deb-user/tone.c")
 [ -n "$build_line" ]
 printf 'pcm.!default { type null }\n' >"$work/deb-user/.asoundrc"
 (cd "$work/deb-user" && env -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH HOME="$work/deb-user" bash -c "$build_line && ./tone")
-[ -z "$(pkg-config --print-requires-private kelvra)" ]
+# A shared library's users link it alone: its own dependencies are no -dev package of theirs.
+if [ -n "$(pkg-config --print-requires-private kelvra)" ]; then
+  echo "kelvra.pc requires other packages' .pc files: $(pkg-config --print-requires-private kelvra)" >&2; exit 1
+fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q kelvra >/dev/null
 if pkg-config --exists kelvra || [ -e /usr/lib/libkelvra.so.0 ] || [ -e /usr/include/kelvra.h ]; then
   echo "apt-get remove kelvra left files behind" >&2; exit 1
