@@ -48,6 +48,7 @@ cc -std=c99 -Wall -Wextra -Werror -DEXPECTED_VERSION="\"$(pkg-config --modversio
 "$work/pkgconfig-consumer" "$work/pkgconfig.wav"
 echo "--- the README's examples, against the installed library"
 /usr/bin/python3 tests/readme/run_readme_examples.py README.md "$prefix"
+/usr/bin/python3 tests/readme/run_readme_examples.py python/README.md "$prefix"
 
 echo "--- uninstalling by the manifest"
 xargs rm -f <build/native/install_manifest.txt

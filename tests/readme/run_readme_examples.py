@@ -1,6 +1,6 @@
 """Runs every C and Python example of a Markdown file as written.
 
-    run_readme_examples.py README.md PREFIX
+    run_readme_examples.py README.md PREFIX   (or python/README.md)
 
 Each ```c block is a whole program: it is compiled against the library
 installed under PREFIX (through pkg-config) and run. Each ```python block is
@@ -70,7 +70,12 @@ def run_block(readme, language, code, line, device, configuration, source_root, 
 
 
 def main(readme, prefix):
+    # The source tree the file belongs to: the nearest folder holding python/kelvra.
     source_root = os.path.dirname(os.path.abspath(readme))
+    while not os.path.isdir(os.path.join(source_root, "python", "kelvra")):
+        if os.path.dirname(source_root) == source_root:
+            raise SystemExit(f"{readme}: no python/kelvra in any folder above it")
+        source_root = os.path.dirname(source_root)
     with open(readme, encoding="utf-8") as f:
         text = f.read()
     libdir = pkg_config(prefix, "--variable=libdir")[0]
