@@ -76,8 +76,9 @@ KELVRA_API int32_t KELVRA_CALL playstero(int32_t mode, int32_t samplerate, int32
 /* Captures 2048 mono samples from the default input and returns `count` of
    them after the first 512 (at most 1536 captured; places past them hold 0).
    Blocks for the capture: 2048000 / `samplerate` ms, then until the samples
-   arrive, at most 3 s. Returns 0 when captured; 3 open failed, 4 prepare
-   failed, 5 queueing failed, 6 start failed. */
+   arrive, at most 2 s more. Returns 0 when captured; 3 open failed, 4 prepare
+   failed, 5 queueing failed, 6 start failed or the input stopped delivering
+   before the samples returned arrived (`buffer` is then left as it was). */
 KELVRA_API int32_t KELVRA_CALL recording(int32_t samplerate, int32_t count, int16_t* buffer);
 
 /* Fills `buffer` with `count` samples of a sine tone; `phase` in degrees. */
