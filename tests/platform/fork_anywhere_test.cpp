@@ -17,6 +17,7 @@
 #include "kelvra.h"
 #include "support/alsa_home.h"
 #include "support/forked_child.h"
+#include "support/watched_child.h"
 
 namespace {
 
@@ -119,5 +120,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForkCase{"WhilePlayingAndRecording", Busy::playing_and_recording, 1000, 25, 0ms},
                       ForkCase{"WhileRecordingAFile", Busy::recording_files, 60, 30, 70ms}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The moment the library first starts its player and capture in a process
+// comes once per process: each round is a fresh process whose other thread
+// makes its first calls while the forks land.
+TEST(ForkAsTheLibraryStarts, NoChildHangsAndEachPlaysAndCaptures) {
+    TempFolder folder;
+    const AlsaHome home(folder, null_device());
+    const CurrentDirectory in_folder(folder.path());
+    const std::string sound = folder / "tone.wav";
+    const std::vector<int16_t> tone(64, 3000);
+    ASSERT_EQ(savewav16(sound.c_str(), 1, 8000, 64, tone.data(), tone.data()), 1);
+    int hung = 0, failed = 0;
+    for (int round = 0; round < 20 && hung + failed == 0; ++round) {
+        const ChildOutcome out = run_watched(10s, [&](ChildReport& report) {
+            std::thread first_calls([&] {
+                std::vector<int16_t> captured(100);
+                Playfile(sound.c_str(), 1);
+                recording(44100, 100, captured.data());
+            });
+            std::vector<pid_t> children;
+            for (int i = 0; i < 20; ++i) {
+                const pid_t child = fork();
+                if (child == 0) std::_Exit(child_works(sound, "", Busy::playing_and_recording));
+                if (child > 0) children.push_back(child);
+            }
+            first_calls.join();
+            // Each child needs well under a second.
+            const auto give_up = std::chrono::steady_clock::now() + 3s;
+            for (pid_t child : children) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+                const int status = wait_for_child(child, std::max(left, 1ms));
+                if (status != 0) report.fail(status == child_hung ? "hung" : "status " + std::to_string(status));
+            }
+        });
+        hung += out.status == child_hung || out.failures.find("hung") != std::string::npos;
+        failed += out.status != 0 && out.status != child_hung;
+        EXPECT_EQ(out.failures, "") << "round " << round << " (hung: a child still running 3 s after the forks, killed)";
+    }
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(failed, 0);
+}
 
 }  // namespace

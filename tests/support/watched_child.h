@@ -4,6 +4,7 @@
 // writes what went wrong as lines into a pipe; a mark it sets just before a
 // final step (exit, unload) lets the parent time that step to the child's end.
 #include <fcntl.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ ChildOutcome run_watched(std::chrono::milliseconds watchdog, Body body) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        // A group of its own: what it forks ends with it (see below).
+        setpgid(0, 0);
         close(fds[0]);
         ChildReport report(fds[1]);
         body(report);
@@ -66,6 +69,7 @@ ChildOutcome run_watched(std::chrono::milliseconds watchdog, Body body) {
         _exit(0);
     }
     close(fds[1]);
+    if (child > 0) setpgid(child, child);  // the child may not have run yet
     if (child < 0) {
         close(fds[0]);
         outcome.failures = "no fork";
@@ -73,6 +77,9 @@ ChildOutcome run_watched(std::chrono::milliseconds watchdog, Body body) {
     }
     outcome.status = wait_for_child(child, watchdog);
     const int64_t ended = monotonic_ns();
+    // Children of a child killed by the watchdog would outlive the test and
+    // hold its output open.
+    kill(-child, SIGKILL);
     // The child is gone: everything it wrote is in the pipe.
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     std::string said;
