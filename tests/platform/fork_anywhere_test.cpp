@@ -97,7 +97,8 @@ TEST_P(ForkAnywhere, NoChildHangsAndEachPlaysAndCaptures) {
             std::this_thread::sleep_for(c.spacing);
         }
         // Each child needs well under a second; a Recordflie, two and a bit.
-        const auto give_up = std::chrono::steady_clock::now() + 5s;
+        // A loaded machine may take a few times that; a hung child, forever.
+        const auto give_up = std::chrono::steady_clock::now() + 8s;
         for (pid_t child : children) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
             const int status = wait_for_child(child, std::max(left, 1ms));
