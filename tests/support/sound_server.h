@@ -37,8 +37,9 @@ public:
             if (!alive(pid)) return false;
         return !all.empty();
     }
-    // Answers again when this returns true.
-    bool restart() const { return std::system(restart_.c_str()) == 0; }
+    // Answers again when this returns true. In a session of its own, so the
+    // server outlives the test's child that started it and that child's group.
+    bool restart() const { return std::system(("setsid " + restart_).c_str()) == 0; }
 
 private:
     // A server the stage started stays a zombie until the stage reaps it.
