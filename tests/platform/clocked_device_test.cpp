@@ -70,8 +70,8 @@ TEST_F(Clocked, ASoundPlayedOncePlaysToItsLastFrame) {
     stopplay();
 }
 
-// A request that replaces a sound opens the device that sound holds: it
-// waits for the sound to let the device go, and then plays.
+// A request that replaces a sound, or follows a stop, opens the device that
+// sound holds: it waits for the sound to let the device go, and then plays.
 TEST_F(Clocked, ASoundThatReplacesALoopGetsTheDevice) {
     AlsaHome home{folder, clocked_device(device_files())};
     const std::string loop = folder / "loop.wav";
@@ -85,6 +85,10 @@ TEST_F(Clocked, ASoundThatReplacesALoopGetsTheDevice) {
     } cases[] = {
         {"Playfile", [&] { EXPECT_EQ(Playfile(once.c_str(), 1), 1); }},
         {"playmono", [&] { playmono(1, rate, static_cast<int32_t>(sound.size()), sound.data()); }},
+        {"stopplay, then Playfile", [&] {
+             stopplay();
+             EXPECT_EQ(Playfile(once.c_str(), 1), 1);
+         }},
         {"playstero", [&] {
              playstero(1, rate, static_cast<int32_t>(sound.size()), sound.data(), sound.data());
          }},
