@@ -79,32 +79,31 @@ TEST_F(Clocked, ASoundThatReplacesALoopGetsTheDevice) {
     const auto sound = ramp(1200, 11, 3);
     const std::string once = folder / "once.wav";
     save(once, sound);
+    std::vector<int16_t> sound_in_stereo;  // the same sound left and right
+    for (int16_t s : sound) sound_in_stereo.insert(sound_in_stereo.end(), {s, s});
     const struct {
         const char* what;
         std::function<void()> replace;
+        const std::vector<int16_t>& played;
     } cases[] = {
-        {"Playfile", [&] { EXPECT_EQ(Playfile(once.c_str(), 1), 1); }},
-        {"playmono", [&] { playmono(1, rate, static_cast<int32_t>(sound.size()), sound.data()); }},
-        {"stopplay, then Playfile", [&] {
+        {"Playfile", [&] { EXPECT_EQ(Playfile(once.c_str(), 1), 1); }, sound},
+        {"playmono", [&] { playmono(1, rate, static_cast<int32_t>(sound.size()), sound.data()); }, sound},
+        {"stopplay, then Playfile",
+         [&] {
              stopplay();
              EXPECT_EQ(Playfile(once.c_str(), 1), 1);
-         }},
-        {"playstero", [&] {
-             playstero(1, rate, static_cast<int32_t>(sound.size()), sound.data(), sound.data());
-         }},
+         },
+         sound},
+        {"playstero",
+         [&] { playstero(1, rate, static_cast<int32_t>(sound.size()), sound.data(), sound.data()); },
+         sound_in_stereo},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(device_files().played);
         ASSERT_EQ(Playfile(loop.c_str(), 0), 1) << c.what;
         ASSERT_TRUE(wait_for_output(device_files().played, 400)) << c.what;  // the loop has the device
         c.replace();
-        if (std::string(c.what) == "playstero") {
-            std::vector<int16_t> both;
-            for (int16_t s : sound) both.insert(both.end(), {s, s});
-            EXPECT_TRUE(played_whole(both)) << c.what;
-        } else {
-            EXPECT_TRUE(played_whole(sound)) << c.what;
-        }
+        EXPECT_TRUE(played_whole(c.played)) << c.what;
         stopplay();
     }
 }
