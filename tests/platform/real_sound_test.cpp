@@ -47,7 +47,7 @@ protected:
             if (!env("KELVRA_TEST_REQUIRE_REAL_SOUND").empty()) FAIL() << "no sound server configured";
             GTEST_SKIP() << "no sound server configured";
         }
-        setenv("PULSE_SERVER", server.c_str(), 1);
+        pulse_server.emplace("PULSE_SERVER", server);
         home.emplace(folder, "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
         in_folder.emplace(folder.path());
     }
@@ -108,6 +108,7 @@ protected:
     std::string monitor = env("KELVRA_TEST_OUTPUT_MONITOR");
     std::string input_sink = env("KELVRA_TEST_INPUT_SINK");
     TempFolder folder;
+    std::optional<ScopedVariable> pulse_server;
     std::optional<AlsaHome> home;
     std::optional<CurrentDirectory> in_folder;
     std::string resume_output;  // the command that undoes a suspension, once there is one
