@@ -89,7 +89,7 @@ protected:
         ToneIntoSource source(env("KELVRA_TEST_INPUT_SINK"), source_hz);
         if (!heard.wait_until_flowing()) return report.fail("the server's monitor gave nothing after the fault");
         if (Playfile(again.c_str(), 1) == 0) report.fail("Playfile refused after the fault");
-        std::this_thread::sleep_for(1000ms);  // the half-second sound, and the server's latency
+        std::this_thread::sleep_for(700ms);  // the half-second sound, and the server's latency
         if (!tone_in(heard.since(0), again_hz)) report.fail("nothing played after the fault");
         std::vector<int16_t> captured(1536);
         if (recording(server_rate, 1536, captured.data()) != 0) {
@@ -204,8 +204,8 @@ TEST_P(WhenTheServerDiesMidCapture, TheCaptureReturnsWhatItGotAndTheSameProcessC
                 status = c.file ? Recordflie(take.c_str(), server_rate, 512) : recording(server_rate, 1536, captured.data());
             });
             killer.join();
-            std::printf("with the server killed %lld ms in, %s returned %d after %.1f ms\n",
-                        static_cast<long long>(c.kill_after.count()), c.file ? "Recordflie" : "recording", status, took);
+            std::printf("with the server killed %lld ms in, %s took %.1f ms and returned %d\n",
+                        static_cast<long long>(c.kill_after.count()), c.file ? "Recordflie" : "recording", took, status);
             // Both calls may wait for their samples up to 3 s after their own time.
             if (took > 2011 + 4000) report.fail("the capture took " + std::to_string(took) + " ms");
             if (!c.file && status == 0 && longest_quiet_run(captured) >= invented)
