@@ -1,7 +1,5 @@
 #include "capture_worker.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +9,7 @@
 
 #include "device.h"
 #include "device_lock.h"
+#include "fork_handlers.h"
 #include "worker_crew.h"
 
 namespace kelvra::platform::alsa {
@@ -207,44 +206,34 @@ private:
     std::vector<Capture> entries_;
 };
 
-CaptureService* the_service = nullptr;
-
-void lock_for_fork() { the_service->lock_for_fork(); }
-void unlock_in_parent() { the_service->unlock_in_parent(); }
-void forget_in_child() { the_service->forget_in_child(); }
-
-// Never destroyed: the worker may be in a device call while the process exits.
-CaptureService& service() {
-    static CaptureService* const made = [] {
-        the_service = new CaptureService;
-        pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
-        return the_service;
-    }();
-    return *made;
-}
+// Made at load and never destroyed: the worker may be in a device call while
+// the process exits.
+CaptureService* const the_service = new CaptureService;
 
 }  // namespace
 
-void capture_service_ready() { service(); }
+ForkHandlers capture_fork_handlers() {
+    return {[] { the_service->lock_for_fork(); }, [] { the_service->unlock_in_parent(); },
+            [] { the_service->forget_in_child(); }};
+}
 
 Capture open_capture(uint16_t bits, uint16_t channels, uint32_t rate, CaptureStream::Sink sink) {
-    keep_quiet();
     if ((bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0) return nullptr;
     try {
-        return service().open(bits, channels, rate, std::move(sink));
+        return the_service->open(bits, channels, rate, std::move(sink));
     } catch (...) {
         return nullptr;
     }
 }
 
-bool start_capture(const Capture& capture) { return capture && service().start(capture); }
+bool start_capture(const Capture& capture) { return capture && the_service->start(capture); }
 
 void stop_capture(const Capture& capture) {
-    if (capture) service().stop(capture);
+    if (capture) the_service->stop(capture);
 }
 
 void close_capture(Capture& capture) {
-    if (capture) service().close(capture);
+    if (capture) the_service->close(capture);
 }
 
 }  // namespace kelvra::platform::alsa

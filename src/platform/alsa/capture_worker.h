@@ -15,11 +15,6 @@ namespace kelvra::platform::alsa {
 struct CaptureEntry;
 using Capture = std::shared_ptr<CaptureEntry>;
 
-// Sets up the service. A caller that holds a lock of its own across capture
-// calls sets it up before it installs its fork handlers, which then run
-// before the service's and take the caller's lock first.
-void capture_service_ready();
-
 // Opens the "default" capture device for PCM of `bits` (8 or 16) and one or
 // two channels, whose frames will go to `sink`. Null when it does not open,
 // or not in time.

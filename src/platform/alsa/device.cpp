@@ -29,12 +29,12 @@ private:
     snd_lib_error_handler_t replaced_;
 };
 
+// Installed when the library is loaded, before any call can reach ALSA.
+QuietErrors quiet;
+
 }  // namespace
 
-void keep_quiet() { static QuietErrors quiet; }
-
 snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, unsigned channels, uint32_t rate) {
-    keep_quiet();
     if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
     if (open_device(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "fork_handlers.h"
+
 namespace kelvra::platform::alsa {
 namespace {
 
@@ -30,14 +32,18 @@ void renew_in_child() {
         new (the_lock) std::timed_mutex;  // held by a thread the child does not have
 }
 
+// Installed at load. Prepare handlers run last installed first: the
+// commands' lock is taken first, then the player's and the capture
+// service's, and this one last: no thread waits for another while it holds it.
 struct ForkSafety {
-    ForkSafety() { pthread_atfork(lock_for_fork, unlock_in_parent, renew_in_child); }
-};
+    ForkSafety() {
+        pthread_atfork(lock_for_fork, unlock_in_parent, renew_in_child);
+        for (const ForkHandlers& h : {capture_fork_handlers(), player_fork_handlers(), command_fork_handlers()})
+            pthread_atfork(h.lock_for_fork, h.unlock_in_parent, h.renew_in_child);
+    }
+} fork_safety;
 
-std::unique_lock<std::timed_mutex> take_device_lock() {
-    static ForkSafety fork_safety;
-    return std::unique_lock<std::timed_mutex>(*the_lock);
-}
+std::unique_lock<std::timed_mutex> take_device_lock() { return std::unique_lock<std::timed_mutex>(*the_lock); }
 
 }  // namespace
 

@@ -7,8 +7,6 @@
 // that stalls holds up the worker, never the caller: the request is then
 // accepted and plays when the device takes frames again, or on a fresh
 // worker once the stuck one is given up on.
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -16,7 +14,7 @@
 
 #include "../platform.h"
 #include "../system.h"
-#include "device.h"
+#include "fork_handlers.h"
 #include "playing_sound.h"
 #include "worker_crew.h"
 
@@ -189,51 +187,42 @@ private:
     bool exiting_ = false;
 };
 
-Player* the_player = nullptr;
-
-void lock_for_fork() { the_player->lock_for_fork(); }
-void unlock_in_parent() { the_player->unlock_in_parent(); }
-void forget_in_child() { the_player->forget_in_child(); }
-
-// Never destroyed: the worker may be in a device call while the process exits.
-Player& player() {
-    static Player* const made = [] {
-        the_player = new Player;
-        pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
-        return the_player;
-    }();
-    return *made;
-}
+// Made at load and never destroyed: the worker may be in a device call while
+// the process exits.
+Player* const the_player = new Player;
 
 // Destroyed when the process exits (or the library is unloaded before any
 // thread of its started): a sound still playing then stops.
 struct StopAtExit {
-    ~StopAtExit() {
-        if (the_player) the_player->stop_at_exit();
-    }
+    ~StopAtExit() { the_player->stop_at_exit(); }
 } stop_at_exit;
 
 }  // namespace
 
+namespace alsa {
+ForkHandlers player_fork_handlers() {
+    return {[] { the_player->lock_for_fork(); }, [] { the_player->unlock_in_parent(); },
+            [] { the_player->forget_in_child(); }};
+}
+}  // namespace alsa
+
 int play_sound(const char* path, bool loop) {
-    alsa::keep_quiet();
-    if (!path) return player().request(nullptr, false);
+    if (!path) return the_player->request(nullptr, false);
     std::FILE* file = open_regular_file(path);
     if (!file) {
-        player().request(nullptr, false);  // a request that cannot play still stops the sound
+        the_player->request(nullptr, false);  // a request that cannot play still stops the sound
         return 0;
     }
-    return player().request(file, loop);
+    return the_player->request(file, loop);
 }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
-    alsa::keep_quiet();
     std::FILE* file = open_private_file(folder, name);
     if (!file) {
-        player().request(nullptr, false);
+        the_player->request(nullptr, false);
         return 0;
     }
-    return player().request(file, loop);
+    return the_player->request(file, loop);
 }
 
 }  // namespace kelvra::platform

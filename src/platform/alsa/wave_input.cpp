@@ -60,7 +60,6 @@ struct WaveInput {
 };
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
-    alsa::keep_quiet();
     if (!input) return error_invalid_parameter;
     const uint32_t frame_bytes = format.channels * (format.bits_per_sample / 8u);
     if (format.format_tag != format_pcm || format.block_align != frame_bytes || frame_bytes == 0)
