@@ -1,6 +1,7 @@
 #include "fake_backend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,7 @@ int play_sound(const char* path, bool loop) {
     throw_if_scripted();
     auto& s = fake::state();
     s.play_requests.push_back({path ? path : "", loop, path ? read_whole_file(path) : std::vector<uint8_t>{}});
+    s.playing_path = path ? path : "";
     return s.play_result;
 }
 
@@ -178,8 +180,30 @@ std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
     return std::fopen((folder->path + "/" + name).c_str(), "rb");
 }
 
+namespace {
+
+// Whether another program, or the player, keeps `name` from being deleted or replaced.
+bool is_held(PrivateFolder* folder, const char* name) {
+    const auto& s = fake::state();
+    return s.held_private_name == name || (s.player_holds_its_file && s.playing_path == folder->path + "/" + name);
+}
+
+}  // namespace
+
 int remove_private_file(PrivateFolder* folder, const char* name) {
+    if (is_held(folder, name)) return -1;
     return std::remove((folder->path + "/" + name).c_str()) == 0 ? 0 : -1;
+}
+
+std::FILE* create_fresh_private_file(PrivateFolder* folder, char (&name)[fresh_name_capacity]) {
+    static unsigned count = 0;
+    std::snprintf(name, fresh_name_capacity, "fresh-%u.wav", count++);
+    return create_private_file(folder, name);
+}
+
+int move_private_file(PrivateFolder* folder, const char* from, const char* to) {
+    if (is_held(folder, to)) return -1;
+    return std::rename((folder->path + "/" + from).c_str(), (folder->path + "/" + to).c_str()) == 0 ? 0 : -1;
 }
 
 }  // namespace kelvra::platform
