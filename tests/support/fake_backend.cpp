@@ -133,6 +133,29 @@ int wave_input_close(WaveInput* input) {
     return 0;
 }
 
+namespace {
+
+constexpr int unrecognized_command = 261;
+
+int status_reply(const char* command, char* reply, unsigned reply_size) {
+    auto& s = fake::state();
+    const std::string text = command;
+    std::string answer;
+    if (text.size() > 5 && text.compare(text.size() - 5, 5, " mode") == 0 && !s.mode_replies.empty()) {
+        answer = s.mode_replies.front();
+        if (s.mode_replies.size() > 1) s.mode_replies.erase(s.mode_replies.begin());
+    } else if (text.size() > 7 && text.compare(text.size() - 7, 7, " length") == 0 && !s.length_reply.empty()) {
+        answer = s.length_reply;
+    } else {
+        return unrecognized_command;
+    }
+    if (!reply || answer.size() >= reply_size) return unrecognized_command;
+    std::memcpy(reply, answer.c_str(), answer.size() + 1);
+    return 0;
+}
+
+}  // namespace
+
 int send_command(const char* command, char* reply, unsigned reply_size) {
     throw_if_scripted();
     auto& s = fake::state();
@@ -140,6 +163,8 @@ int send_command(const char* command, char* reply, unsigned reply_size) {
     s.reply_sizes.push_back(reply ? reply_size : 0);
     if (std::strncmp(command, "open ", 5) == 0) return s.open_command_result;
     if (std::strncmp(command, "save ", 5) == 0) return s.save_command_result;
+    if (std::strncmp(command, "record ", 7) == 0) return s.record_command_result;
+    if (std::strncmp(command, "status ", 7) == 0) return status_reply(command, reply, reply_size);
     return 0;
 }
 

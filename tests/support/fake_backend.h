@@ -42,6 +42,12 @@ struct State {
     // Command strings
     int open_command_result = 0;
     int save_command_result = 0;
+    int record_command_result = 0;
+    // "status <alias> mode" and "status <alias> length": without replies
+    // scripted, the status command is not understood (as on Linux). The mode
+    // replies are given in turn, the last one for every later query.
+    std::vector<std::string> mode_replies;
+    std::string length_reply;
     std::vector<std::string> commands;
     std::vector<unsigned> reply_sizes;
 
