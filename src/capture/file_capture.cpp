@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -20,12 +21,24 @@ bool is_safe_save_path(const char* filename) {
            length < platform::path_capacity;
 }
 
-// A link or anything but a plain file at the working file's name is left
-// alone: the call fails with nothing written.
-bool write_working_header(int32_t samplerate, int32_t samples) {
-    std::FILE* file = platform::create_regular_file(working_file);
+// Whether the working file holds exactly `header` and nothing more.
+bool holds_exactly(const std::array<uint8_t, wav::header_size>& header) {
+    std::FILE* file = platform::open_regular_file(working_file);
     if (!file) return false;
+    uint8_t found[wav::header_size + 1];
+    const std::size_t got = std::fread(found, 1, sizeof found, file);
+    std::fclose(file);
+    return got == header.size() && std::memcmp(found, header.data(), got) == 0;
+}
+
+// A link or anything but a plain file at the working file's name is left
+// alone: the call fails with nothing written. A working file the device
+// still holds from the last take (Wine's driver keeps it open until the
+// process ends) does, when it already says what this call would write.
+bool write_working_header(int32_t samplerate, int32_t samples) {
     const auto header = wav::make_header(1, samplerate, 2u * static_cast<uint32_t>(samples));
+    std::FILE* file = platform::create_regular_file(working_file);
+    if (!file) return holds_exactly(header);
     const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
     return std::fclose(file) == 0 && written;
 }
@@ -34,7 +47,7 @@ bool write_working_header(int32_t samplerate, int32_t samples) {
 constexpr uint32_t settle_bound_ms = 3000;
 constexpr uint32_t settle_step_ms = 10;
 
-// What the device reports for `item` ("mode", "length"), or an empty reply
+// What the device reports for `item` ("mode", "position"), or an empty reply
 // when it reports nothing (an interface without the status command).
 bool query_status(const char* item, char (&reply)[reply_size]) {
     char command[32];
@@ -56,10 +69,11 @@ bool wait_until_stopped() {
     }
 }
 
-// False only when the device says the take holds nothing.
+// False only when the device says the take holds nothing: its position,
+// where the recording has got to, is still at the start.
 bool take_has_samples() {
-    char length[reply_size];
-    return !query_status("length", length) || std::strcmp(length, "0") != 0;
+    char position[reply_size];
+    return !query_status("position", position) || std::strcmp(position, "0") != 0;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(FileCapture, SendsTheCommandsInOrder) {
     // The status queries find no status command here and change nothing.
     EXPECT_EQ(fake::state().commands,
               (Strings{"open temp.wav alias capture", "record capture from 0 to 60000", "stop capture",
-                       "status capture mode", "status capture length", "save capture \"" + target + "\"",
+                       "status capture mode", "status capture position", "save capture \"" + target + "\"",
                        "close capture"}));
     EXPECT_EQ(fake::state().reply_sizes, (std::vector<unsigned>{80, 80, 0, 80, 80, 0, 0}));
 }
@@ -44,25 +44,25 @@ TEST_F(FileCapture, SavesOnlyATakeThatHasComeToRestAndHoldsSamples) {
     const struct {
         const char* what;
         Strings mode_replies;
-        std::string length_reply;
+        std::string position_reply;
         int record_result;
         int32_t status;
         Strings commands_after_stop;
         std::vector<uint32_t> settle_sleeps;
     } cases[] = {
         {"at rest at once", {"stopped"}, "2500", 0, 1,
-         {"status capture mode", "status capture length", save, "close capture"}, {}},
+         {"status capture mode", "status capture position", save, "close capture"}, {}},
         {"still recording twice", {"recording", "recording", "stopped"}, "2500", 0, 1,
-         {"status capture mode", "status capture mode", "status capture mode", "status capture length", save,
+         {"status capture mode", "status capture mode", "status capture mode", "status capture position", save,
           "close capture"},
          {10, 10}},
-        {"empty take", {"stopped"}, "0", 0, 0, {"status capture mode", "status capture length", "close capture"}, {}},
+        {"empty take", {"stopped"}, "0", 0, 0, {"status capture mode", "status capture position", "close capture"}, {}},
         {"no input device", {"stopped"}, "0", 294, 0, {"close capture"}, {}},
     };
     for (const auto& c : cases) {
         SetUp();
         fake::state().mode_replies = c.mode_replies;
-        fake::state().length_reply = c.length_reply;
+        fake::state().position_reply = c.position_reply;
         fake::state().record_command_result = c.record_result;
         EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), c.status) << c.what;
         const auto& sent = fake::state().commands;
@@ -82,7 +82,7 @@ TEST_F(FileCapture, SavesOnlyATakeThatHasComeToRestAndHoldsSamples) {
 
 TEST_F(FileCapture, ADeviceThatNeverComesToRestIsClosedWithinItsBound) {
     fake::state().mode_replies = {"recording"};
-    fake::state().length_reply = "2500";
+    fake::state().position_reply = "2500";
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
     EXPECT_EQ(fake::state().commands.back(), "close capture");
     for (const auto& command : fake::state().commands) EXPECT_NE(command.rfind("save ", 0), 0u) << command;
@@ -147,6 +147,29 @@ TEST_F(FileCapture, ATakeThatCannotBeSavedReturnsZero) {
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
     // The alias is closed all the same.
     EXPECT_EQ(fake::state().commands.back(), "close capture");
+}
+
+TEST_F(FileCapture, AWorkingFileTheDeviceStillHoldsServesWhenItSaysTheSame) {
+    // The first take leaves the header for 11025 Hz and 512 samples; the device keeps the file.
+    EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 1);
+    const auto header = working_file();
+    fake::state().held_regular_path = "temp.wav";
+    const struct {
+        int32_t rate, samples, status;
+    } cases[] = {{11025, 512, 1}, {11025, 600, 0}, {22050, 512, 0}, {4999, 511, 1}};
+    for (const auto& c : cases) {
+        fake::state().commands.clear();
+        EXPECT_EQ(Recordflie(target.c_str(), c.rate, c.samples), c.status) << c.rate << " " << c.samples;
+        EXPECT_EQ(fake::state().commands.empty(), c.status == 0) << c.rate << " " << c.samples;
+        EXPECT_EQ(working_file(), header);
+    }
+    // A file that says more than the header is not the device's working file.
+    fake::state().held_regular_path.clear();
+    auto longer = header;
+    longer.push_back(0);
+    kelvra::test::write_bytes(folder / "temp.wav", longer);
+    fake::state().held_regular_path = "temp.wav";
+    EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
 }
 
 TEST_F(FileCapture, UnwritableCurrentDirectorySendsNothing) {

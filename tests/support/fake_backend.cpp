@@ -144,8 +144,8 @@ int status_reply(const char* command, char* reply, unsigned reply_size) {
     if (text.size() > 5 && text.compare(text.size() - 5, 5, " mode") == 0 && !s.mode_replies.empty()) {
         answer = s.mode_replies.front();
         if (s.mode_replies.size() > 1) s.mode_replies.erase(s.mode_replies.begin());
-    } else if (text.size() > 7 && text.compare(text.size() - 7, 7, " length") == 0 && !s.length_reply.empty()) {
-        answer = s.length_reply;
+    } else if (text.size() > 9 && text.compare(text.size() - 9, 9, " position") == 0 && !s.position_reply.empty()) {
+        answer = s.position_reply;
     } else {
         return unrecognized_command;
     }
@@ -182,6 +182,7 @@ std::FILE* open_regular_file(const char* path) { return std::fopen(path, "rb"); 
 
 std::FILE* create_regular_file(const char* path) {
     throw_if_scripted();
+    if (fake::state().held_regular_path == path) return nullptr;
     return std::fopen(path, "wb");
 }
 

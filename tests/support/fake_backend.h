@@ -43,11 +43,11 @@ struct State {
     int open_command_result = 0;
     int save_command_result = 0;
     int record_command_result = 0;
-    // "status <alias> mode" and "status <alias> length": without replies
+    // "status <alias> mode" and "status <alias> position": without replies
     // scripted, the status command is not understood (as on Linux). The mode
     // replies are given in turn, the last one for every later query.
     std::vector<std::string> mode_replies;
-    std::string length_reply;
+    std::string position_reply;
     std::vector<std::string> commands;
     std::vector<unsigned> reply_sizes;
 
@@ -67,6 +67,9 @@ struct State {
     // A private file another program holds open without sharing: it can be
     // neither deleted nor replaced. Empty for none.
     std::string held_private_name;
+    // A file outside the private folder that cannot be written (held open
+    // without write sharing by the device that read it). Empty for none.
+    std::string held_regular_path;
 };
 
 State& state();

@@ -6,7 +6,11 @@
      audio_check playstero HZ MILLISECONDS STATUS
      audio_check clean                             removes the temporary files of array playback
      audio_check record HZ                         recording(44100, 1536, ...) of a tone
-     audio_check recordfile PATH HZ                Recordflie(PATH, 44100, 22050) of a tone */
+     audio_check recordfile PATH HZ                Recordflie(PATH, 44100, 22050) of a tone
+     audio_check recordfiles COUNT HZ              COUNT Recordflie(44100, 512) in turn, each with its take
+                                                   of the tone; the process is then watched for 5 s
+     audio_check nodevice                          with no sound device: recording 3 and Recordflie 0,
+                                                   no take, every call at once */
 #include <windows.h>
 
 #include <math.h>
@@ -98,6 +102,70 @@ static int record_file(const char* path, double hz) {
                : 1;
 }
 
+/* The take of one Recordflie(PATH, 44100, SAMPLES): 0 when it holds at
+   least `min_frames` of the tone at 44100 Hz, mono. */
+static int check_take(const char* path, int32_t status, double hz, int32_t min_frames) {
+    enum { capacity = rate * 30 };
+    static int16_t left[capacity], right[capacity];
+    int32_t read, channels = 0, samplerate = 0, frames = 0, peak = 0;
+    double measured;
+    read = openwav(path, &channels, &samplerate, &frames, capacity, left, right);
+    measured = read == 1 ? tone_frequency(left, (size_t)frames, samplerate, &peak, NULL) : 0;
+    printf("  Recordflie = %d; openwav = %d: %d channel(s), %d Hz, %d frames; %.1f Hz (expected %.1f), peak %d\n",
+           status, read, channels, samplerate, frames, measured, hz, peak);
+    return status == 1 && read == 1 && channels == 1 && samplerate == rate && frames >= min_frames &&
+                   near_frequency(measured, hz) && peak > 1000
+               ? 0
+               : 1;
+}
+
+/* Recordflie again and again in one process: each takes effect before the
+   next, and nothing it left running takes the host down afterwards. */
+static int record_files(int count, double hz) {
+    int failed = 0, i;
+    char path[32];
+    for (i = 0; i < count; ++i) {
+        snprintf(path, sizeof path, "take%d.wav", i);
+        DeleteFileA(path);
+        failed += check_take(path, Recordflie(path, rate, 512), hz, rate / 10);
+    }
+    Sleep(5000);
+    printf("%d Recordflie calls in one process: %d without their take; alive 5 s after the last\n", count, failed);
+    return failed == 0 ? 0 : 1;
+}
+
+/* Every call returns at once without a sound device: its status tells so. */
+static int no_device(void) {
+    static int16_t buffer[1536], tone[rate];
+    DWORD started, took;
+    int32_t status, failed = 0;
+    const char* path = "nodevice.wav";
+
+    started = GetTickCount();
+    status = recording(rate, 1536, buffer);
+    took = GetTickCount() - started;
+    printf("recording(44100, 1536) = %d in %lu ms (expected 3)\n", status, (unsigned long)took);
+    failed += status != 3 || took > 1000;
+
+    DeleteFileA(path);
+    started = GetTickCount();
+    status = Recordflie(path, rate, 512);
+    took = GetTickCount() - started;
+    printf("Recordflie = %d in %lu ms (expected 0); a file at its path: %s\n", status, (unsigned long)took,
+           GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? "none" : "yes");
+    failed += status != 0 || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+
+    sinewave(rate, rate, tone, 440.0, 12000.0, 0.0);
+    started = GetTickCount();
+    printf("playmono = %d, ", playmono(1, rate, rate, tone));
+    printf("playstero = %d, ", playstero(0, rate, rate, tone, tone));
+    printf("stopplay = %d", stopplay());
+    took = GetTickCount() - started;
+    printf(" in %lu ms together\n", (unsigned long)took);
+    failed += took > 1000;
+    return failed == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && strcmp(argv[1], "play") == 0) return play(argv[2], atoi(argv[3]), (DWORD)atoi(argv[4]));
     if (argc == 5 && strcmp(argv[1], "playmono") == 0)
@@ -107,6 +175,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "clean") == 0) return clean();
     if (argc == 3 && strcmp(argv[1], "record") == 0) return record(atof(argv[2]));
     if (argc == 4 && strcmp(argv[1], "recordfile") == 0) return record_file(argv[2], atof(argv[3]));
+    if (argc == 4 && strcmp(argv[1], "recordfiles") == 0) return record_files(atoi(argv[2]), atof(argv[3]));
+    if (argc == 2 && strcmp(argv[1], "nodevice") == 0) return no_device();
     fprintf(stderr, "usage: see the comment at the top of audio_check.c\n");
     return 2;
 }

@@ -2,7 +2,10 @@
 // calls and the command-string interface of winmm.
 #include <windows.h>
 #include <mmsystem.h>
+#include <tlhelp32.h>
 
+#include <cctype>
+#include <cstring>
 #include <new>
 
 #include "../platform.h"
@@ -35,6 +38,69 @@ DWORD current_flags(const WAVEHDR& header) {
 void copy_back(const WAVEHDR& header, WaveBuffer* buffer) {
     buffer->flags = current_flags(header);
     buffer->bytes_recorded = header.dwBytesRecorded;
+}
+
+// The waveaudio driver records on a thread of its own, which goes on tidying
+// up after "stop" has returned: it resets and closes the input, whose
+// callbacks run in the driver and write to the take. "save" closes the take
+// and "close" unloads the driver, so neither is sent while such a thread
+// runs: sent at once, the close has the thread return into unmapped code.
+constexpr DWORD driver_thread_bound_ms = 3000;
+constexpr char driver_module_prefix[] = "mciwave";
+
+using QueryThread = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+constexpr ULONG thread_start_address = 9;  // ThreadQuerySetWin32StartAddress
+
+bool is_driver_module(HMODULE module) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return false;
+    const char* base = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/') base = c + 1;
+    for (std::size_t i = 0; i + 1 < sizeof driver_module_prefix; ++i)
+        if (std::tolower(static_cast<unsigned char>(base[i])) != driver_module_prefix[i]) return false;
+    return true;
+}
+
+bool starts_in_driver(HANDLE thread, QueryThread query) {
+    void* start = nullptr;
+    if (query(thread, thread_start_address, &start, sizeof start, nullptr) != 0 || !start) return false;
+    HMODULE module = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(start), &module) &&
+           is_driver_module(module);
+}
+
+void wait_for_driver_threads() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto query = ntdll ? reinterpret_cast<QueryThread>(
+                                   reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationThread")))
+                             : nullptr;
+    if (!query) return;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    const ULONGLONG deadline = GetTickCount64() + driver_thread_bound_ms;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId()) continue;
+        const HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        const ULONGLONG now = GetTickCount64();
+        if (starts_in_driver(thread, query) && now < deadline)
+            WaitForSingleObject(thread, static_cast<DWORD>(deadline - now));
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+}
+
+// Whether the command's first word is `verb`, ignoring case as the interface does.
+bool has_verb(const char* command, const char* verb) {
+    const std::size_t length = std::strlen(verb);
+    for (std::size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(command[i])) != verb[i]) return false;
+    return command[length] == ' ';
 }
 
 }  // namespace
@@ -113,6 +179,7 @@ int wave_input_close(WaveInput* input) {
 }
 
 int send_command(const char* command, char* reply, unsigned reply_size) {
+    if (has_verb(command, "save") || has_verb(command, "close")) wait_for_driver_threads();
     return static_cast<int>(mciSendStringA(command, reply, reply_size, nullptr));
 }
 
