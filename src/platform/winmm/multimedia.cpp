@@ -10,6 +10,7 @@
 
 #include "../platform.h"
 #include "../win32/private_folder.h"
+#include "sound_at_unload.h"
 
 namespace kelvra::platform {
 
@@ -112,6 +113,20 @@ int play_sound(const char* path, bool loop) {
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
     char path[path_capacity];
     return path_in_folder(folder, name, path) ? play_sound(path, loop) : 0;
+}
+
+void stop_sound_after_unload() {
+    // A timer callback is handed a pointer and TRUE: sndPlaySoundA given
+    // them is the stop request, a null path with SND_ASYNC. So the stop runs
+    // on a thread of the system's pool, in winmm's own code, and goes on
+    // once the loader lock is free; nothing of this module runs after it.
+    static_assert(SND_ASYNC == TRUE, "the callback's flag is the stop's flag");
+    HMODULE winmm = nullptr;
+    // winmm must outlive the module that imported it for as long as the stop runs.
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winmm.dll", &winmm)) return;
+    HANDLE timer = nullptr;
+    CreateTimerQueueTimer(&timer, nullptr, reinterpret_cast<WAITORTIMERCALLBACK>(reinterpret_cast<void*>(&sndPlaySoundA)),
+                          nullptr, 0, 0, WT_EXECUTEONLYONCE);
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
