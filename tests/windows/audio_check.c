@@ -250,6 +250,7 @@ static int held(double first_hz, double second_hz) {
     Sleep(1200);
     CloseHandle(holder);
     printf("temp.wav held: playmono = %d, then %d (expected 1, 1: played through temp1.wav)\n", first, second);
+    printf("tones: %.0f:0.60 %.0f:0.60\n", first_hz, second_hz);
     return first == 1 && second == 1 ? 0 : 1;
 }
 
