@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -106,7 +107,16 @@ bool has_verb(const char* command, const char* verb) {
 
 }  // namespace
 
+namespace {
+
+// Whether a sound asked for since the last stop may still play: only then
+// has an unload anything to stop.
+std::atomic<bool> sound_may_play{false};
+
+}  // namespace
+
 int play_sound(const char* path, bool loop) {
+    sound_may_play = path != nullptr;
     return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
 }
 
@@ -121,6 +131,7 @@ void stop_sound_after_unload() {
     // on a thread of the system's pool, in winmm's own code, and goes on
     // once the loader lock is free; nothing of this module runs after it.
     static_assert(SND_ASYNC == TRUE, "the callback's flag is the stop's flag");
+    if (!sound_may_play) return;
     HMODULE winmm = nullptr;
     // winmm must outlive the module that imported it for as long as the stop runs.
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winmm.dll", &winmm)) return;
