@@ -12,10 +12,10 @@
      audio_check nodevice                          with no sound device: recording 3 and Recordflie 0,
                                                    no take, every call at once
      audio_check overlaps                          the table of buffer calls below, each a tone of its
-                                                   own, at every overlap; prints each step's tone and
-                                                   the least time it must be heard, for tone_sequence
-     audio_check held HZ1 HZ2                      playmono twice while another program holds temp.wav
-                                                   open without sharing: both play, status 1
+                                                   own, at every overlap; then playmono twice while
+                                                   another program holds temp.wav open without sharing
+                                                   (both play, status 1); prints each tone and the least
+                                                   time it must be heard, for tone_sequence
      audio_check stress SECONDS                    8 threads calling all ten functions at random */
 #include <windows.h>
 
@@ -199,6 +199,30 @@ static double least_heard(const Step* step) {
     return step->gap_ms < 150 ? 0 : 0.6 * had;
 }
 
+/* Another program holds the first temporary file open without sharing. */
+static int held(double first_hz, double second_hz) {
+    static int16_t tone[rate];
+    char path[MAX_PATH + 16];
+    HANDLE holder;
+    int32_t first, second;
+    clean();
+    temp_path("temp.wav", path, sizeof path);
+    holder = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (holder == INVALID_HANDLE_VALUE) return 1;
+    sinewave(rate, rate, tone, first_hz, 12000.0, 0.0);
+    first = playmono(1, rate, rate, tone);
+    Sleep(1200);
+    sinewave(rate, rate, tone, second_hz, 12000.0, 0.0);
+    second = playmono(1, rate, rate, tone);
+    Sleep(1200);
+    CloseHandle(holder);
+    printf("temp.wav held: playmono = %d, then %d (expected 1, 1: played through temp1.wav)\n", first, second);
+    return first == 1 && second == 1 ? 0 : 1;
+}
+
+/* The tones of the two calls while temp.wav is held, after the table's. */
+static const double held_hz[2] = {1850, 2000};
+
 static int overlaps(void) {
     static int16_t tone[rate];
     const size_t steps = sizeof overlap_steps / sizeof overlap_steps[0];
@@ -226,32 +250,11 @@ static int overlaps(void) {
     }
     stopplay();
     printf("statuses: %s (playmono/playstero: -1 1 0 1 0 ..., Playfile: 1)\n", sequence);
+    failed += held(held_hz[0], held_hz[1]);
     printf("tones:");
     for (i = 0; i < steps; ++i) printf(" %.0f:%.2f", overlap_steps[i].hz, least_heard(&overlap_steps[i]));
-    printf("\n");
+    printf(" %.0f:0.60 %.0f:0.60\n", held_hz[0], held_hz[1]);
     return failed == 0 ? 0 : 1;
-}
-
-/* Another program holds the first temporary file open without sharing. */
-static int held(double first_hz, double second_hz) {
-    static int16_t tone[rate];
-    char path[MAX_PATH + 16];
-    HANDLE holder;
-    int32_t first, second;
-    clean();
-    temp_path("temp.wav", path, sizeof path);
-    holder = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (holder == INVALID_HANDLE_VALUE) return 1;
-    sinewave(rate, rate, tone, first_hz, 12000.0, 0.0);
-    first = playmono(1, rate, rate, tone);
-    Sleep(1200);
-    sinewave(rate, rate, tone, second_hz, 12000.0, 0.0);
-    second = playmono(1, rate, rate, tone);
-    Sleep(1200);
-    CloseHandle(holder);
-    printf("temp.wav held: playmono = %d, then %d (expected 1, 1: played through temp1.wav)\n", first, second);
-    printf("tones: %.0f:0.60 %.0f:0.60\n", first_hz, second_hz);
-    return first == 1 && second == 1 ? 0 : 1;
 }
 
 /* The stress run: every thread calls the ten functions at random. */
@@ -333,7 +336,6 @@ int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "recordfiles") == 0) return record_files(atoi(argv[2]), atof(argv[3]));
     if (argc == 2 && strcmp(argv[1], "nodevice") == 0) return no_device();
     if (argc == 2 && strcmp(argv[1], "overlaps") == 0) return overlaps();
-    if (argc == 4 && strcmp(argv[1], "held") == 0) return held(atof(argv[2]), atof(argv[3]));
     if (argc == 3 && strcmp(argv[1], "stress") == 0) return stress(atoi(argv[2]));
     fprintf(stderr, "usage: see the comment at the top of audio_check.c\n");
     return 2;

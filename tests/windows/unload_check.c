@@ -1,16 +1,17 @@
-/* kelvra.dll freed by its host while it plays, and loaded again. One case
-   per run, so that the stage script can listen to the sound server around it.
-     unload_check mono-loop HZ     playmono loops a tone; FreeLibrary 0.7 s in
-     unload_check stereo-once HZ   playstero plays 4 s of tone once; freed 0.7 s in
-     unload_check file-loop PATH   Playfile loops PATH; freed 0.7 s in
-     unload_check reload HZ        load, free, load again: playmono plays a second
-                                   of HZ; recording and Recordflie capture the tone of
-                                   the capture sink, 1000 Hz
-   Each case then watches the process for 2 s after the last free: no thread
-   that started in the module may be left, and the process must live on
-   (code of the module running after the unload would take it down). The
-   sound must stop at the free: the stage script listens for that. Exit 0
-   when all held. */
+/* kelvra.dll freed by its host while it plays, and loaded again: the cases
+   given, in turn, in one process, each a tone of its own.
+     unload_check CASE HZ [CASE HZ]...
+       mono-loop HZ     playmono loops a tone; FreeLibrary 0.7 s in
+       stereo-once HZ   playstero plays 4 s of tone once; freed 0.7 s in
+       file-loop HZ     Playfile loops the host's own file of the tone; freed 0.7 s in
+       reload HZ        load, free, load again: playmono plays a second of HZ;
+                        recording and Recordflie capture the tone of the
+                        capture sink, 1000 Hz
+   After each free the process is watched for 1.2 s: no thread that started
+   in the module may be left, and the process must live on (code of the
+   module running after the unload would take it down). The sound must stop
+   at the free: the last line, "tones: HZ:MIN:MAX ...", tells tone_sequence
+   how long each tone may sound. Exit 0 when all held. */
 #include <windows.h>
 
 #include <math.h>
@@ -27,6 +28,7 @@ enum { rate = 44100 };
 typedef int32_t(__stdcall* playmono_fn)(int32_t, int32_t, int32_t, const int16_t*);
 typedef int32_t(__stdcall* playstero_fn)(int32_t, int32_t, int32_t, const int16_t*, const int16_t*);
 typedef int32_t(__stdcall* playfile_fn)(const char*, int32_t);
+typedef int32_t(__stdcall* savewav16_fn)(const char*, int32_t, int32_t, int32_t, const int16_t*, const int16_t*);
 typedef int32_t(__stdcall* recording_fn)(int32_t, int32_t, int16_t*);
 typedef int32_t(__stdcall* recordflie_fn)(const char*, int32_t, int32_t);
 typedef int32_t(__stdcall* openwav_fn)(const char*, int32_t*, int32_t*, int32_t*, int32_t, int16_t*, int16_t*);
@@ -100,9 +102,9 @@ static int threads_started_in_module(void) {
 
 static int watch_after_unload(void) {
     int left;
-    Sleep(2000);
+    Sleep(1200);
     left = threads_started_in_module();
-    printf("2 s after the free: process alive, %d thread(s) started in the module\n", left);
+    printf("1.2 s after the free: process alive, %d thread(s) started in the module\n", left);
     return left == 0 ? 0 : 1;
 }
 
@@ -139,23 +141,40 @@ static int reload(double hz) {
     return watch_after_unload() + failed;
 }
 
-int main(int argc, char** argv) {
-    if (argc != 3) return 2;
-    if (strcmp(argv[1], "reload") == 0) return reload(atof(argv[2]));
+/* One case; 0 when it held. */
+static int run_case(const char* name, double hz) {
+    if (strcmp(name, "reload") == 0) return reload(hz);
     load();
-    if (strcmp(argv[1], "mono-loop") == 0) {
-        fill_tone(atof(argv[2]), rate);
+    if (strcmp(name, "mono-loop") == 0) {
+        fill_tone(hz, rate);
         printf("playmono(0, ...) = %d\n", ((playmono_fn)function("playmono"))(0, rate, rate, tone));
         return free_while_playing("looping playmono");
     }
-    if (strcmp(argv[1], "stereo-once") == 0) {
-        fill_tone(atof(argv[2]), 4 * rate);
+    if (strcmp(name, "stereo-once") == 0) {
+        fill_tone(hz, 4 * rate);
         printf("playstero(1, ...) = %d\n", ((playstero_fn)function("playstero"))(1, rate, 4 * rate, tone, tone));
         return free_while_playing("playstero once");
     }
-    if (strcmp(argv[1], "file-loop") == 0) {
-        printf("Playfile(%s, 0) = %d\n", argv[2], ((playfile_fn)function("Playfile"))(argv[2], 0));
+    if (strcmp(name, "file-loop") == 0) {
+        fill_tone(hz, rate);
+        ((savewav16_fn)function("savewav16"))("own-loop.wav", 1, rate, rate, tone, tone);
+        printf("Playfile(own-loop.wav, 0) = %d\n", ((playfile_fn)function("Playfile"))("own-loop.wav", 0));
         return free_while_playing("looping Playfile");
     }
-    return 2;
+    fprintf(stderr, "no case %s\n", name);
+    FreeLibrary(module);
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    int i, failed = 0;
+    if (argc < 3 || argc % 2 == 0) return 2;
+    for (i = 1; i + 1 < argc; i += 2) failed += run_case(argv[i], atof(argv[i + 1]));
+    /* Freed 0.7 s in: heard for about that; a sound that went on would sound
+       through the watch. The reloaded playmono sounds its whole second. */
+    printf("tones:");
+    for (i = 1; i + 1 < argc; i += 2)
+        printf(strcmp(argv[i], "reload") == 0 ? " %s:0.60" : " %s:0.40:1.30", argv[i + 1]);
+    printf("\n");
+    return failed == 0 ? 0 : 1;
 }

@@ -1,8 +1,7 @@
 /* Checks what a raw recording (signed 16-bit little-endian mono) holds.
-     tone_check FILE SAMPLERATE HZ TOLERANCE_PERCENT MIN_TONE_SECONDS [FROM_BYTE TO_BYTE [MAX_TONE_SECONDS]]
+     tone_check FILE SAMPLERATE HZ TOLERANCE_PERCENT MIN_TONE_SECONDS [FROM_BYTE TO_BYTE]
    HZ > 0: a tone of that frequency, within the tolerance, lasting at least
-   MIN_TONE_SECONDS (and, when given, no longer than MAX_TONE_SECONDS: a
-   sound that should have stopped). HZ = 0: silence. Only the bytes from FROM_BYTE to
+   MIN_TONE_SECONDS. HZ = 0: silence. Only the bytes from FROM_BYTE to
    TO_BYTE count when given. Prints what it measured; exit 0 when the
    recording holds what was asked. */
 #include <math.h>
@@ -19,10 +18,9 @@ int main(int argc, char** argv) {
     long size, from = 0;
     size_t count, span = 0;
     int32_t rate, peak = 0;
-    double expected, tolerance, min_seconds, max_seconds = 1e9, measured, seconds;
+    double expected, tolerance, min_seconds, measured, seconds;
 
-    if (argc != 6 && argc != 8 && argc != 9) return 2;
-    if (argc == 9) max_seconds = atof(argv[8]);
+    if (argc != 6 && argc != 8) return 2;
     rate = atoi(argv[2]);
     expected = atof(argv[3]);
     tolerance = atof(argv[4]);
@@ -32,7 +30,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    if (argc >= 8) {
+    if (argc == 8) {
         from = atol(argv[6]) & ~1L; /* whole samples */
         if (atol(argv[7]) < size) size = atol(argv[7]);
         if (from > size) from = size;
@@ -51,8 +49,5 @@ int main(int argc, char** argv) {
     }
     printf("%s: %.1f Hz (expected %.1f), peak %d, tone for %.2f s of %.2f s\n", argv[1], measured, expected, peak,
            seconds, (double)count / rate);
-    return fabs(measured - expected) <= expected * tolerance / 100.0 && seconds >= min_seconds &&
-                   seconds <= max_seconds
-               ? 0
-               : 1;
+    return fabs(measured - expected) <= expected * tolerance / 100.0 && seconds >= min_seconds ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 /* Checks that a raw recording (signed 16-bit little-endian mono) holds a
    run of tones in the order given, each for long enough.
-     tone_sequence FILE SAMPLERATE FROM_BYTE TO_BYTE HZ:MIN_SECONDS...
+     tone_sequence FILE SAMPLERATE FROM_BYTE TO_BYTE HZ:MIN_SECONDS[:MAX_SECONDS]...
    The recording is cut into short windows; each loud window is put to the
    tone of the list nearest its frequency (within 3 %), others count for
-   none. Each tone must be heard for MIN_SECONDS in all, and the tones with
+   none. Each tone must be heard for MIN_SECONDS in all, and no longer than
+   MAX_SECONDS when given (a sound that should have stopped); the tones with
    a MIN_SECONDS above 0 must first sound in the order listed (a tone with
    0 may go unheard: it was replaced too soon to tell). Prints what it
    heard; exit 0 when the recording holds what was asked. */
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     size_t count, start;
     int32_t rate;
     int tones, i, failed = 0;
-    double hz[max_tones], min_seconds[max_tones], heard[max_tones] = {0};
+    double hz[max_tones], min_seconds[max_tones], max_seconds[max_tones], heard[max_tones] = {0};
     long first_window[max_tones];
     long previous_first = -1;
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     to = atol(argv[4]);
     tones = argc - 5;
     for (i = 0; i < tones; ++i) {
-        if (sscanf(argv[5 + i], "%lf:%lf", &hz[i], &min_seconds[i]) != 2) return 2;
+        max_seconds[i] = 1e9;
+        if (sscanf(argv[5 + i], "%lf:%lf:%lf", &hz[i], &min_seconds[i], &max_seconds[i]) < 2) return 2;
         first_window[i] = -1;
     }
     in = fopen(argv[1], "rb");
@@ -62,8 +64,9 @@ int main(int argc, char** argv) {
     }
     for (i = 0; i < tones; ++i) {
         const int in_order = min_seconds[i] == 0 || (first_window[i] >= 0 && first_window[i] > previous_first);
-        const int long_enough = heard[i] >= min_seconds[i];
-        printf("%7.1f Hz: heard %.2f s (at least %.2f), first at %.2f s%s\n", hz[i], heard[i], min_seconds[i],
+        const int long_enough = heard[i] >= min_seconds[i] && heard[i] <= max_seconds[i];
+        printf("%7.1f Hz: heard %.2f s (%.2f to %.2f), first at %.2f s%s\n", hz[i], heard[i], min_seconds[i],
+               max_seconds[i] < 1e9 ? max_seconds[i] : INFINITY,
                first_window[i] < 0 ? -1.0 : (double)first_window[i] * hop / rate,
                in_order && long_enough ? "" : "   <-- not as asked");
         failed += !(in_order && long_enough);
