@@ -4,7 +4,9 @@
 # suites against the DLL, temporary files and links, 10,000 load/free
 # cycles, a host linked the Microsoft way against kelvra.lib, the host
 # guide's C binding, synthesis and WAV output against the Linux build, and
-# playback and capture through a private PulseAudio server with null sinks.
+# playback and capture through a private PulseAudio server with null sinks:
+# buffers at every overlap, the DLL freed while it sounds and loaded again,
+# Recordflie in a row, eight threads at once, and no sound device at all.
 # One 64-bit Wine prefix runs both, the 32-bit programs through its WoW64
 # side.
 set -euo pipefail
@@ -14,7 +16,8 @@ bash scripts/ensure-packages.sh build-essential cmake pkg-config libasound2-dev 
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine32:i386 wine64 \
   pulseaudio pulseaudio-utils sox clang lld llvm
 
-jobs=$(nproc)
+# Two builds side by side: at most 8 compile jobs together.
+jobs=$(( $(nproc) > 4 ? 4 : $(nproc) ))
 arches=(32 64)
 triplet_32=i686-w64-mingw32 triplet_64=x86_64-w64-mingw32
 
@@ -49,6 +52,7 @@ cc -O2 -Wall -Iinclude tests/windows/synth_dump.c -Lbuild/wine-linux -lkelvra -W
   -o "$helpers/synth_dump"
 cc -O2 -Wall tests/windows/native/synth_compare.c -o "$helpers/synth_compare"
 cc -O2 -Wall tests/windows/native/tone_check.c tests/windows/tone_frequency.c -o "$helpers/tone_check"
+cc -O2 -Wall tests/windows/native/tone_sequence.c tests/windows/tone_frequency.c -lm -o "$helpers/tone_sequence"
 
 # Everything the stage starts lives under one temporary folder and is ended by its id.
 work=$(mktemp -d /tmp/kelvra-wine-stage.XXXXXX)
@@ -177,6 +181,17 @@ heard() {
   sleep 1.5
   "$helpers/tone_check" heard.raw 44100 "$hz" 3 "$min_seconds" "$from" "$(stat -c %s heard.raw)"
 }
+# heard_in_turn COMMAND...: runs COMMAND, which prints the tones it played as
+# "tones: HZ:MIN_SECONDS ...", and checks that the sink played them in turn.
+heard_in_turn() {
+  local from out
+  from=$(stat -c %s heard.raw)
+  out=$("$@") || { echo "$out"; return 1; }
+  echo "$out"
+  sleep 1.5
+  # shellcheck disable=SC2046
+  "$helpers/tone_sequence" heard.raw 44100 "$from" "$(stat -c %s heard.raw)" $(sed -n 's/^tones: //p' <<<"$out")
+}
 sox -n -r 44100 -c 1 -b 16 tone440.wav synth 3 sine 440 vol 0.5
 sox -n -r 44100 -c 1 -b 16 short523.wav synth 0.5 sine 523.25 vol 0.5
 
@@ -194,10 +209,15 @@ for arch in "${arches[@]}"; do
   heard 660 0.8 wine "$check" playmono 660 1500 -1
   heard 880 0.8 wine "$check" playstero 880 1500 1
   heard 660 0.8 wine "$check" playmono 660 1500 0
+  # Every buffer asked for is heard, in turn, at every overlap, with the
+  # statuses of Linux; then, with temp.wav held by another program, through temp1.wav.
+  heard_in_turn wine "$check" overlaps
+  # Freed while it sounds: the sound stops with the module (0.7 s in), whatever started it.
+  heard_in_turn wine "$root/build/win$arch-tests/bin/unload_check.exe" mono-loop 600 stereo-once 750 file-loop 440
 done
 
 # Capture: a steady tone into the capture sink, recorded by each DLL.
-sox -n -r 44100 -c 1 -b 16 tone1000.wav synth 60 sine 1000 vol 0.5
+sox -n -r 44100 -c 1 -b 16 tone1000.wav synth 120 sine 1000 vol 0.5
 paplay -d kelvra_capture tone1000.wav &
 background_pids+=("$!")
 sleep 0.5
@@ -208,5 +228,39 @@ for arch in "${arches[@]}"; do
   rm -f temp.wav
   wine "$check" recordfile "captured$arch.wav" 1000
   [ "$(stat -c %s temp.wav)" -eq 44 ]
+  # Freed and loaded again: playback, recording and Recordflie work.
+  heard_in_turn wine "$root/build/win$arch-tests/bin/unload_check.exe" reload 660
+done
+
+# Ten Recordflie calls in one process, and eight threads calling all ten
+# functions for 12 s, both DLLs side by side, each process in a folder of its
+# own. A crash or a status outside its function's set fails; a hang meets
+# the time limit.
+echo "- both DLLs: Recordflie ten times in a row; 8 threads calling all ten functions"
+side_pids=() side_logs=()
+for arch in "${arches[@]}"; do
+  check=$root/build/win$arch-tests/bin/audio_check.exe
+  for run in "recordfiles 10 1000" "stress 12"; do
+    folder=side-$arch-${run%% *}
+    mkdir -p "$folder"
+    # shellcheck disable=SC2086
+    (cd "$folder" && timeout 120 wine "$check" $run) >"$folder.log" 2>&1 &
+    side_pids+=("$!") side_logs+=("$folder.log")
+  done
+done
+side_failed=0
+for i in "${!side_pids[@]}"; do
+  wait "${side_pids[$i]}" || { side_failed=1; cat "${side_logs[$i]}"; }
+  echo "${side_logs[$i]%.log}: $(tail -n 1 "${side_logs[$i]}")"
+done
+[ "$side_failed" -eq 0 ]
+
+# No sound device: Wine with its audio driver switched off.
+echo "- both DLLs: no sound device"
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1
+wineserver -w
+for arch in "${arches[@]}"; do
+  mkdir -p "nodevice$arch"
+  (cd "nodevice$arch" && wine "$root/build/win$arch-tests/bin/audio_check.exe" nodevice)
 done
 echo "=== wine stage passed"

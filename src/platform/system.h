@@ -62,4 +62,17 @@ std::FILE* open_private_file(PrivateFolder* folder, const char* name);
 // 0 when deleted, -1 when not.
 int remove_private_file(PrivateFolder* folder, const char* name);
 
+// Room for the name of a fresh private file, NUL included.
+constexpr std::size_t fresh_name_capacity = 64;
+
+// Creates a new, empty file in the folder under a name no file there has
+// (nor had, as far as this process knows), for writing in byte mode, and
+// writes that name to `name`. Null on failure.
+std::FILE* create_fresh_private_file(PrivateFolder* folder, char (&name)[fresh_name_capacity]);
+
+// Puts the file `from` in the folder at the name `to` in one step, replacing
+// what was there. Whoever still has the replaced file open keeps reading
+// what it held. 0 when moved, -1 when not (`from` is then still there).
+int move_private_file(PrivateFolder* folder, const char* from, const char* to);
+
 }  // namespace kelvra::platform

@@ -8,8 +8,9 @@ struct PrivateFolder;
 namespace kelvra::playback {
 
 int32_t play_file(const char* filename, int32_t mode);
-// As play_file, for a file in the private folder.
-int32_t play_private_file(platform::PrivateFolder* folder, const char* name, int32_t mode);
+// Plays a file in the private folder as play_file does, once the caller has
+// stopped the current sound itself.
+int32_t start_private_file(platform::PrivateFolder* folder, const char* name, int32_t mode);
 int32_t stop();
 // Plays `channels` (1 or 2) arrays through the two alternating temporary files.
 int32_t play_buffers(int32_t channels, int32_t mode, int32_t samplerate, int32_t frames,

@@ -8,8 +8,7 @@ int32_t play_file(const char* filename, int32_t mode) {
     return platform::play_sound(filename, mode != 1);
 }
 
-int32_t play_private_file(platform::PrivateFolder* folder, const char* name, int32_t mode) {
-    platform::play_sound(nullptr, false);
+int32_t start_private_file(platform::PrivateFolder* folder, const char* name, int32_t mode) {
     return platform::play_private_sound(folder, name, mode != 1);
 }
 

@@ -31,10 +31,65 @@ protected:
 
 TEST_F(FileCapture, SendsTheCommandsInOrder) {
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 1);
+    // The status queries find no status command here and change nothing.
     EXPECT_EQ(fake::state().commands,
               (Strings{"open temp.wav alias capture", "record capture from 0 to 60000", "stop capture",
-                       "save capture \"" + target + "\"", "close capture"}));
-    EXPECT_EQ(fake::state().reply_sizes, (std::vector<unsigned>{80, 80, 0, 0, 0}));
+                       "status capture mode", "status capture position", "save capture \"" + target + "\"",
+                       "close capture"}));
+    EXPECT_EQ(fake::state().reply_sizes, (std::vector<unsigned>{80, 80, 0, 80, 80, 0, 0}));
+}
+
+TEST_F(FileCapture, SavesOnlyATakeThatHasComeToRestAndHoldsSamples) {
+    const std::string save = "save capture \"" + target + "\"";
+    const struct {
+        const char* what;
+        Strings mode_replies;
+        std::string position_reply;
+        int record_result;
+        int32_t status;
+        Strings commands_after_stop;
+        std::vector<uint32_t> settle_sleeps;
+    } cases[] = {
+        {"at rest at once", {"stopped"}, "2500", 0, 1,
+         {"status capture mode", "status capture position", save, "close capture"}, {}},
+        {"still recording twice", {"recording", "recording", "stopped"}, "2500", 0, 1,
+         {"status capture mode", "status capture mode", "status capture mode", "status capture position", save,
+          "close capture"},
+         {10, 10}},
+        {"empty take", {"stopped"}, "0", 0, 0, {"status capture mode", "status capture position", "close capture"}, {}},
+        {"no input device", {"stopped"}, "0", 294, 0, {"close capture"}, {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fake::state().mode_replies = c.mode_replies;
+        fake::state().position_reply = c.position_reply;
+        fake::state().record_command_result = c.record_result;
+        EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), c.status) << c.what;
+        const auto& sent = fake::state().commands;
+        ASSERT_GE(sent.size(), 2u) << c.what;
+        const auto after_record = sent.begin() + 2;
+        const auto after_stop = after_record + (after_record != sent.end() && *after_record == "stop capture");
+        EXPECT_EQ(Strings(after_stop, sent.end()), c.commands_after_stop) << c.what;
+        std::vector<uint32_t> sleeps = fake::state().sleeps;
+        if (c.record_result == 0) {
+            ASSERT_FALSE(sleeps.empty()) << c.what;
+            EXPECT_EQ(sleeps.front(), 2046u) << c.what;
+            sleeps.erase(sleeps.begin());
+        }
+        EXPECT_EQ(sleeps, c.settle_sleeps) << c.what;
+    }
+}
+
+TEST_F(FileCapture, ADeviceThatNeverComesToRestIsClosedWithinItsBound) {
+    fake::state().mode_replies = {"recording"};
+    fake::state().position_reply = "2500";
+    EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
+    EXPECT_EQ(fake::state().commands.back(), "close capture");
+    for (const auto& command : fake::state().commands) EXPECT_NE(command.rfind("save ", 0), 0u) << command;
+    // The timed wait, then the settling steps: three seconds of them.
+    const auto& sleeps = fake::state().sleeps;
+    ASSERT_EQ(sleeps.size(), 301u);
+    EXPECT_EQ(fake::state().clock_ms, 2046u + 3000u);
 }
 
 TEST_F(FileCapture, WorkingFileIsAHeaderOnlyWavOfTheFormat) {
@@ -91,8 +146,30 @@ TEST_F(FileCapture, ATakeThatCannotBeSavedReturnsZero) {
     fake::state().save_command_result = 356;
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
     // The alias is closed all the same.
-    ASSERT_EQ(fake::state().commands.size(), 5u);
     EXPECT_EQ(fake::state().commands.back(), "close capture");
+}
+
+TEST_F(FileCapture, AWorkingFileTheDeviceStillHoldsServesWhenItSaysTheSame) {
+    // The first take leaves the header for 11025 Hz and 512 samples; the device keeps the file.
+    EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 1);
+    const auto header = working_file();
+    fake::state().held_regular_path = "temp.wav";
+    const struct {
+        int32_t rate, samples, status;
+    } cases[] = {{11025, 512, 1}, {11025, 600, 0}, {22050, 512, 0}, {4999, 511, 1}};
+    for (const auto& c : cases) {
+        fake::state().commands.clear();
+        EXPECT_EQ(Recordflie(target.c_str(), c.rate, c.samples), c.status) << c.rate << " " << c.samples;
+        EXPECT_EQ(fake::state().commands.empty(), c.status == 0) << c.rate << " " << c.samples;
+        EXPECT_EQ(working_file(), header);
+    }
+    // A file that says more than the header is not the device's working file.
+    fake::state().held_regular_path.clear();
+    auto longer = header;
+    longer.push_back(0);
+    kelvra::test::write_bytes(folder / "temp.wav", longer);
+    fake::state().held_regular_path = "temp.wav";
+    EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
 }
 
 TEST_F(FileCapture, UnwritableCurrentDirectorySendsNothing) {
@@ -123,8 +200,8 @@ TEST_F(FileCapture, LongPathsWithinTheLimitAreSaved) {
         SetUp();
         fake::state().path_limit = 300;
         EXPECT_EQ(Recordflie(path.c_str(), 11025, 512), 1) << path.size();
-        ASSERT_EQ(fake::state().commands.size(), 5u);
-        EXPECT_EQ(fake::state().commands[3], "save capture \"" + path + "\"");
+        ASSERT_EQ(fake::state().commands.size(), 7u);
+        EXPECT_EQ(fake::state().commands[5], "save capture \"" + path + "\"");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "fake_backend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,7 @@ int play_sound(const char* path, bool loop) {
     throw_if_scripted();
     auto& s = fake::state();
     s.play_requests.push_back({path ? path : "", loop, path ? read_whole_file(path) : std::vector<uint8_t>{}});
+    s.playing_path = path ? path : "";
     return s.play_result;
 }
 
@@ -132,6 +134,29 @@ int wave_input_close(WaveInput* input) {
     return 0;
 }
 
+namespace {
+
+constexpr int unrecognized_command = 261;
+
+int status_reply(const char* command, char* reply, unsigned reply_size) {
+    auto& s = fake::state();
+    const std::string text = command;
+    std::string answer;
+    if (text.size() > 5 && text.compare(text.size() - 5, 5, " mode") == 0 && !s.mode_replies.empty()) {
+        answer = s.mode_replies.front();
+        if (s.mode_replies.size() > 1) s.mode_replies.erase(s.mode_replies.begin());
+    } else if (text.size() > 9 && text.compare(text.size() - 9, 9, " position") == 0 && !s.position_reply.empty()) {
+        answer = s.position_reply;
+    } else {
+        return unrecognized_command;
+    }
+    if (!reply || answer.size() >= reply_size) return unrecognized_command;
+    std::memcpy(reply, answer.c_str(), answer.size() + 1);
+    return 0;
+}
+
+}  // namespace
+
 int send_command(const char* command, char* reply, unsigned reply_size) {
     throw_if_scripted();
     auto& s = fake::state();
@@ -139,6 +164,8 @@ int send_command(const char* command, char* reply, unsigned reply_size) {
     s.reply_sizes.push_back(reply ? reply_size : 0);
     if (std::strncmp(command, "open ", 5) == 0) return s.open_command_result;
     if (std::strncmp(command, "save ", 5) == 0) return s.save_command_result;
+    if (std::strncmp(command, "record ", 7) == 0) return s.record_command_result;
+    if (std::strncmp(command, "status ", 7) == 0) return status_reply(command, reply, reply_size);
     return 0;
 }
 
@@ -156,6 +183,7 @@ std::FILE* open_regular_file(const char* path) { return std::fopen(path, "rb"); 
 
 std::FILE* create_regular_file(const char* path) {
     throw_if_scripted();
+    if (fake::state().held_regular_path == path) return nullptr;
     return std::fopen(path, "wb");
 }
 
@@ -179,8 +207,30 @@ std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
     return std::fopen((folder->path + "/" + name).c_str(), "rb");
 }
 
+namespace {
+
+// Whether another program, or the player, keeps `name` from being deleted or replaced.
+bool is_held(PrivateFolder* folder, const char* name) {
+    const auto& s = fake::state();
+    return s.held_private_name == name || (s.player_holds_its_file && s.playing_path == folder->path + "/" + name);
+}
+
+}  // namespace
+
 int remove_private_file(PrivateFolder* folder, const char* name) {
+    if (is_held(folder, name)) return -1;
     return std::remove((folder->path + "/" + name).c_str()) == 0 ? 0 : -1;
+}
+
+std::FILE* create_fresh_private_file(PrivateFolder* folder, char (&name)[fresh_name_capacity]) {
+    static unsigned count = 0;
+    std::snprintf(name, fresh_name_capacity, "fresh-%u.wav", count++);
+    return create_private_file(folder, name);
+}
+
+int move_private_file(PrivateFolder* folder, const char* from, const char* to) {
+    if (is_held(folder, to)) return -1;
+    return std::rename((folder->path + "/" + from).c_str(), (folder->path + "/" + to).c_str()) == 0 ? 0 : -1;
 }
 
 }  // namespace kelvra::platform

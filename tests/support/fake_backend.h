@@ -22,6 +22,10 @@ struct State {
     // Sound player
     int play_result = 1;
     std::vector<PlayRequest> play_requests;
+    // As the Windows player does: the file of the sound that plays is held
+    // open without delete sharing until the sound is stopped or replaced.
+    bool player_holds_its_file = false;
+    std::string playing_path;  // the file of the current sound, empty when stopped
 
     // Wave input: results of each step, and the device's behaviour
     int open_result = 0, prepare_result = 0, add_result = 0, start_result = 0;
@@ -41,6 +45,12 @@ struct State {
     // Command strings
     int open_command_result = 0;
     int save_command_result = 0;
+    int record_command_result = 0;
+    // "status <alias> mode" and "status <alias> position": without replies
+    // scripted, the status command is not understood (as on Linux). The mode
+    // replies are given in turn, the last one for every later query.
+    std::vector<std::string> mode_replies;
+    std::string position_reply;
     std::vector<std::string> commands;
     std::vector<unsigned> reply_sizes;
 
@@ -57,6 +67,12 @@ struct State {
     std::string private_folder;
     // Private files are created on a full disk: every write to them fails.
     bool private_disk_full = false;
+    // A private file another program holds open without sharing: it can be
+    // neither deleted nor replaced. Empty for none.
+    std::string held_private_name;
+    // A file outside the private folder that cannot be written (held open
+    // without write sharing by the device that read it). Empty for none.
+    std::string held_regular_path;
 };
 
 State& state();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -51,6 +53,11 @@ int open_directory(int at, const char* name, int extra_flags) {
     return openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
 }
 
+// Fresh names carry the process and a count of its own; a name left behind
+// by a process that had the same number before is passed over.
+std::atomic<unsigned> fresh_count{0};
+constexpr int fresh_attempts = 100;
+
 }  // namespace
 
 PrivateFolder* open_private_folder() {
@@ -94,6 +101,32 @@ std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
 
 int remove_private_file(PrivateFolder* folder, const char* name) {
     return unlinkat(folder->fd, name, 0) == 0 ? 0 : -1;
+}
+
+std::FILE* create_fresh_private_file(PrivateFolder* folder, char (&name)[fresh_name_capacity]) {
+    for (int attempt = 0; attempt < fresh_attempts; ++attempt) {
+        std::snprintf(name, fresh_name_capacity, "fresh-%lu-%u.wav", static_cast<unsigned long>(getpid()),
+                      fresh_count.fetch_add(1));
+        // O_EXCL: a name that is taken, by a file or a link, is never opened.
+        const int fd = openat(folder->fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* file = fdopen(fd, "wb");
+        if (!file) {
+            close(fd);
+            unlinkat(folder->fd, name, 0);
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+int move_private_file(PrivateFolder* folder, const char* from, const char* to) {
+    // The name is swapped in one step: an opener of the old file keeps it, and
+    // a link at `to` is replaced, not followed.
+    return renameat(folder->fd, from, folder->fd, to) == 0 ? 0 : -1;
 }
 
 }  // namespace kelvra::platform

@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -15,6 +17,11 @@ namespace {
 // The private folder's name inside the user's temporary folder, which is
 // shared by every program the user runs.
 constexpr char private_folder_name[] = "kelvra";
+
+// Fresh names carry the process and a count of its own; a name left behind
+// by a process that had the same number before is passed over.
+std::atomic<unsigned> fresh_count{0};
+constexpr int fresh_attempts = 100;
 
 // A folder that is itself a reparse point (a junction, a link to a folder)
 // would send the files somewhere else: it is refused, not entered. Named
@@ -117,6 +124,33 @@ std::FILE* open_private_file(PrivateFolder* folder, const char* name) {
         return nullptr;
     }
     return stream_for(handle, _O_RDONLY, "rb");
+}
+
+std::FILE* create_fresh_private_file(PrivateFolder* folder, char (&name)[fresh_name_capacity]) {
+    char path[path_capacity];
+    for (int attempt = 0; attempt < fresh_attempts; ++attempt) {
+        std::snprintf(name, fresh_name_capacity, "fresh-%lu-%u.wav", static_cast<unsigned long>(GetCurrentProcessId()),
+                      fresh_count.fetch_add(1));
+        if (!path_in_folder(folder, name, path)) return nullptr;
+        // CREATE_NEW: a name that is taken, by a file or a link, is never opened.
+        const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            std::FILE* file = stream_for(handle, _O_WRONLY, "wb");
+            if (!file) DeleteFileA(path);
+            return file;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
+    }
+    return nullptr;
+}
+
+int move_private_file(PrivateFolder* folder, const char* from, const char* to) {
+    char from_path[path_capacity], to_path[path_capacity];
+    if (!path_in_folder(folder, from, from_path) || !path_in_folder(folder, to, to_path)) return -1;
+    // Fails while another program holds the old file without delete sharing.
+    return MoveFileExA(from_path, to_path, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }
 
 int remove_private_file(PrivateFolder* folder, const char* name) {

@@ -2,11 +2,16 @@
 // calls and the command-string interface of winmm.
 #include <windows.h>
 #include <mmsystem.h>
+#include <tlhelp32.h>
 
+#include <atomic>
+#include <cctype>
+#include <cstring>
 #include <new>
 
 #include "../platform.h"
 #include "../win32/private_folder.h"
+#include "sound_at_unload.h"
 
 namespace kelvra::platform {
 
@@ -37,15 +42,102 @@ void copy_back(const WAVEHDR& header, WaveBuffer* buffer) {
     buffer->bytes_recorded = header.dwBytesRecorded;
 }
 
+// The waveaudio driver records on a thread of its own, which goes on tidying
+// up after "stop" has returned: it resets and closes the input, whose
+// callbacks run in the driver and write to the take. "save" closes the take
+// and "close" unloads the driver, so neither is sent while such a thread
+// runs: sent at once, the close has the thread return into unmapped code.
+constexpr DWORD driver_thread_bound_ms = 3000;
+constexpr char driver_module_prefix[] = "mciwave";
+
+using QueryThread = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+constexpr ULONG thread_start_address = 9;  // ThreadQuerySetWin32StartAddress
+
+bool is_driver_module(HMODULE module) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return false;
+    const char* base = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/') base = c + 1;
+    for (std::size_t i = 0; i + 1 < sizeof driver_module_prefix; ++i)
+        if (std::tolower(static_cast<unsigned char>(base[i])) != driver_module_prefix[i]) return false;
+    return true;
+}
+
+bool starts_in_driver(HANDLE thread, QueryThread query) {
+    void* start = nullptr;
+    if (query(thread, thread_start_address, &start, sizeof start, nullptr) != 0 || !start) return false;
+    HMODULE module = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(start), &module) &&
+           is_driver_module(module);
+}
+
+void wait_for_driver_threads() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto query = ntdll ? reinterpret_cast<QueryThread>(
+                                   reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationThread")))
+                             : nullptr;
+    if (!query) return;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    const ULONGLONG deadline = GetTickCount64() + driver_thread_bound_ms;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId()) continue;
+        const HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        const ULONGLONG now = GetTickCount64();
+        if (starts_in_driver(thread, query) && now < deadline)
+            WaitForSingleObject(thread, static_cast<DWORD>(deadline - now));
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+}
+
+// Whether the command's first word is `verb`, ignoring case as the interface does.
+bool has_verb(const char* command, const char* verb) {
+    const std::size_t length = std::strlen(verb);
+    for (std::size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(command[i])) != verb[i]) return false;
+    return command[length] == ' ';
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a sound asked for since the last stop may still play: only then
+// has an unload anything to stop.
+std::atomic<bool> sound_may_play{false};
+
 }  // namespace
 
 int play_sound(const char* path, bool loop) {
+    sound_may_play = path != nullptr;
     return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
 }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
     char path[path_capacity];
     return path_in_folder(folder, name, path) ? play_sound(path, loop) : 0;
+}
+
+void stop_sound_after_unload() {
+    // A timer callback is handed a pointer and TRUE: sndPlaySoundA given
+    // them is the stop request, a null path with SND_ASYNC. So the stop runs
+    // on a thread of the system's pool, in winmm's own code, and goes on
+    // once the loader lock is free; nothing of this module runs after it.
+    static_assert(SND_ASYNC == TRUE, "the callback's flag is the stop's flag");
+    if (!sound_may_play) return;
+    HMODULE winmm = nullptr;
+    // winmm must outlive the module that imported it for as long as the stop runs.
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winmm.dll", &winmm)) return;
+    HANDLE timer = nullptr;
+    CreateTimerQueueTimer(&timer, nullptr, reinterpret_cast<WAITORTIMERCALLBACK>(reinterpret_cast<void*>(&sndPlaySoundA)),
+                          nullptr, 0, 0, WT_EXECUTEONLYONCE);
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
@@ -113,6 +205,7 @@ int wave_input_close(WaveInput* input) {
 }
 
 int send_command(const char* command, char* reply, unsigned reply_size) {
+    if (has_verb(command, "save") || has_verb(command, "close")) wait_for_driver_threads();
     return static_cast<int>(mciSendStringA(command, reply, reply_size, nullptr));
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// The sound that plays when a host frees the module, taken care of from the
+// module entry.
+
+namespace kelvra::platform {
+
+// Has the current sound stopped once the module is gone. The stop cannot
+// run in the entry itself: the player's thread needs the loader lock to
+// finish, which the entry holds while it waits for that thread.
+void stop_sound_after_unload();
+
+}  // namespace kelvra::platform
