@@ -60,8 +60,9 @@ public:
                 return file ? 0 : 1;
             }
             if (!file) {
-                // A stop waits for the sound to let its device go, briefly.
-                if (waited > release_wait) return 1;
+                // A stop waits for the sound to let its device go, briefly,
+                // and not at all for a device already stuck that long.
+                if (waited > release_wait || worker->in_call_longer_than(release_wait)) return 1;
             } else if (opening_id_ >= id || worker->opening) {
                 // The worker opens this sound's device, a newer one's or an
                 // earlier one's: one that does not answer in time is left to it.
