@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TriangleCase{"NegativeRate", -8000, 440, 1000, 8000},
                       TriangleCase{"NegativeFrequency", 8000, -440, -widest - 1, 8000},
                       TriangleCase{"WholePeriodsJustWithin64Bits", 1, 1e14f, widest, 92000},
+                      // Turns of exact halves and quarters, where rounding to the
+                      // nearest whole number and truncating part ways.
+                      TriangleCase{"HalfTurnsPerSample", 2, 1.0f, widest, 4000},
+                      TriangleCase{"NegativeQuarterTurnsPerSample", -4, 3.0f, 1000, 4000},
+                      // Whole periods that pass 2^52, beyond which a double is whole.
+                      TriangleCase{"WholePeriodsPast2To52", 1, 3e11f, widest, 30000},
+                      TriangleCase{"NegativeWholePeriodsPast2To52", -1, 3e11f, widest, 30000},
                       TriangleCase{"WholePeriodsPast64Bits", 1, 1e14f, widest, 100000},
                       TriangleCase{"NegativeWholePeriodsPast64Bits", -1, 1e14f, widest, 100000}),
     [](const auto& info) { return std::string(info.param.name); });
