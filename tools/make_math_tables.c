@@ -8,10 +8,9 @@
 
 enum {
     precision = 1600,
-    sine_steps = 1024,     /* steps of pi/512 around the circle */
-    power_steps = 128,     /* steps of 1/128 in the exponent of two */
+    sine_steps = 512,      /* steps of pi/256 around the circle */
+    power_steps = 512,     /* steps of 1/512 in the exponent of two */
     two_over_pi_words = 40,
-    piece_bits = 17,
     factorials = 16
 };
 
@@ -22,6 +21,41 @@ static void print_split(const char* indent, const char* end) {
     const double hi = mpfr_get_d(value, MPFR_RNDN);
     mpfr_sub_d(rest, value, hi, MPFR_RNDN);
     printf("%s{%a, %a}%s", indent, hi, mpfr_get_d(rest, MPFR_RNDN), end);
+}
+
+/* value as head + rest + tail: a head of 26 significant bits, head + rest
+   the double nearest value, and the tail what is left of it. */
+static void print_three_parts(const char* end) {
+    const double whole = mpfr_get_d(value, MPFR_RNDN);
+    mpfr_set_prec(part, 26);
+    mpfr_set_d(part, whole, MPFR_RNDN);
+    const double head = mpfr_get_d(part, MPFR_RNDN);
+    mpfr_set_prec(part, precision);
+    mpfr_sub_d(rest, value, whole, MPFR_RNDN);
+    printf("%a, %a, %a%s", head, whole - head, mpfr_get_d(rest, MPFR_RNDN), end);
+}
+
+/* value as a head of 26 significant bits and the rest. */
+static void print_head_and_rest(const char* end) {
+    mpfr_set_prec(part, 26);
+    mpfr_set(part, value, MPFR_RNDN);
+    mpfr_sub(rest, value, part, MPFR_RNDN);
+    printf("%a, %a%s", mpfr_get_d(part, MPFR_RNDN), mpfr_get_d(rest, MPFR_RNDN), end);
+    mpfr_set_prec(part, precision);
+}
+
+/* pi/256 in count pieces, all but the last of bits significant bits. */
+static void print_pieces(const char* name, int bits, int count) {
+    int i;
+    printf("extern const double %s[%d] = {", name, count);
+    mpfr_div_2ui(rest, pi, 8, MPFR_RNDN);
+    for (i = 0; i < count; ++i) {
+        mpfr_set_prec(part, i + 1 < count ? bits : 53);
+        mpfr_set(part, rest, MPFR_RNDN);
+        mpfr_sub(rest, rest, part, MPFR_RNDN);
+        printf("%a%s", mpfr_get_d(part, MPFR_RNDN), i + 1 < count ? ", " : "};\n");
+    }
+    mpfr_set_prec(part, precision);
 }
 
 static void print_constant(const char* name) {
@@ -40,21 +74,34 @@ int main(void) {
     printf("// Written by tools/make_math_tables.c; do not edit.\n");
     printf("#include \"math_tables.h\"\n\nnamespace kelvra::math::tables {\n\n");
 
-    /* pi/512 in four pieces: the first three of 17 significant bits each, so
-       that their products with a whole number below 2^36 are exact. */
-    printf("extern const double step_pieces[4] = {");
-    mpfr_div_2ui(rest, pi, 9, MPFR_RNDN);
-    for (i = 0; i < 4; ++i) {
-        mpfr_set_prec(part, i < 3 ? piece_bits : 53);
-        mpfr_set(part, rest, MPFR_RNDN);
-        mpfr_sub(rest, rest, part, MPFR_RNDN);
-        printf("%a%s", mpfr_get_d(part, MPFR_RNDN), i < 3 ? ", " : "};\n");
-    }
-    mpfr_set_prec(part, precision);
+    /* pi/256 in pieces whose products with a whole number below 2^31 (22
+       significant bits) or below 2^36 (17 bits) are exact, and a last piece
+       of 53 bits. */
+    print_pieces("near_step_pieces", 22, 3);
+    print_pieces("far_step_pieces", 17, 4);
 
-    mpfr_div_2ui(value, pi, 9, MPFR_RNDN);
+    /* log10(2)/512 in two pieces: a whole number below 2^20 times the first,
+       of 33 significant bits, is exact. */
+    printf("extern const double power_step_pieces[2] = {");
+    mpfr_set_ui(rest, 2, MPFR_RNDN);
+    mpfr_log10(rest, rest, MPFR_RNDN);
+    mpfr_div_2ui(rest, rest, 9, MPFR_RNDN);
+    mpfr_set_prec(part, 33);
+    mpfr_set(part, rest, MPFR_RNDN);
+    mpfr_sub(rest, rest, part, MPFR_RNDN);
+    printf("%a, %a};\n", mpfr_get_d(part, MPFR_RNDN), mpfr_get_d(rest, MPFR_RNDN));
+    mpfr_set_prec(part, precision);
+    mpfr_set_ui(value, 10, MPFR_RNDN);
+    mpfr_log2(value, value, MPFR_RNDN);
+    mpfr_mul_2ui(value, value, 9, MPFR_RNDN);
+    print_constant("power_steps_per_decade");
+    mpfr_set_ui(value, 10, MPFR_RNDN);
+    mpfr_log(value, value, MPFR_RNDN);
+    print_constant("ln_ten");
+
+    mpfr_div_2ui(value, pi, 8, MPFR_RNDN);
     print_constant("sine_step");
-    mpfr_ui_div(value, 512, pi, MPFR_RNDN);
+    mpfr_ui_div(value, 256, pi, MPFR_RNDN);
     print_constant("steps_per_radian");
     mpfr_const_log2(value, MPFR_RNDN);
     print_constant("ln_two");
@@ -87,23 +134,37 @@ int main(void) {
     }
     printf("};\n");
 
-    printf("\nextern const DoubleDouble sines[%d] = {\n", sine_steps);
+    /* Per step: its sine and cosine as two doubles each, and the cosine
+       again as a head and the rest. */
+    printf("\nextern const SineStep sine_steps[%d] = {\n", sine_steps);
     for (j = 0; j < sine_steps; ++j) {
         mpfr_mul_ui(part, pi, j, MPFR_RNDN);
-        mpfr_div_2ui(part, part, 9, MPFR_RNDN);
+        mpfr_div_2ui(part, part, 8, MPFR_RNDN);
         mpfr_sin(value, part, MPFR_RNDN);
         /* The exact zeros stay zeros. */
-        if (j % 512 == 0) mpfr_set_ui(value, 0, MPFR_RNDN);
-        print_split("    ", ",\n");
+        if (j % 256 == 0) mpfr_set_ui(value, 0, MPFR_RNDN);
+        print_split("    {", ", ");
+        mpfr_mul_ui(part, pi, j, MPFR_RNDN);
+        mpfr_div_2ui(part, part, 8, MPFR_RNDN);
+        mpfr_cos(value, part, MPFR_RNDN);
+        if (j % 256 == 128) mpfr_set_ui(value, 0, MPFR_RNDN);
+        print_split("", ", ");
+        print_head_and_rest("},\n");
     }
     printf("};\n");
 
-    printf("\nextern const DoubleDouble powers_of_two[%d] = {\n", power_steps);
+    printf("\nextern const PowerStep powers_of_two[%d] = {\n", power_steps);
     for (j = 0; j < power_steps; ++j) {
         mpfr_set_ui(part, j, MPFR_RNDN);
         mpfr_div_ui(part, part, power_steps, MPFR_RNDN);
         mpfr_exp2(value, part, MPFR_RNDN);
-        print_split("    ", ",\n");
+        printf("    {{");
+        print_three_parts("}, ");
+        /* The same times ln 10: its head and the rest. */
+        mpfr_set_ui(rest, 10, MPFR_RNDN);
+        mpfr_log(rest, rest, MPFR_RNDN);
+        mpfr_mul(value, value, rest, MPFR_RNDN);
+        print_head_and_rest("},\n");
     }
     printf("};\n\n}  // namespace kelvra::math::tables\n");
     return 0;

@@ -7,24 +7,19 @@
 // integers, and the x87 way costs a control-word change each time.
 namespace kelvra::synth {
 
-// x rounded toward zero, exactly, for any finite x; zero comes out as +0.
-inline double whole_part(double x) {
-    constexpr double two52 = 4503599627370496.0;
-    const double size = std::fabs(x);
-    if (!(size < two52)) return x;  // already whole
-    double whole = (size + two52) - two52;  // the nearest whole number
-    whole -= whole > size ? 1.0 : 0.0;
-    return std::copysign(whole, x) + 0.0;
+// The low 16 bits of value truncated toward zero, for |value| < 2^62: the
+// whole multiples of 2^31 are taken off first, which leaves the low bits
+// alone and a remainder a 32-bit conversion truncates. Every step is exact.
+inline int16_t low_16_bits_of_whole_part(double value) {
+    const double wraps = static_cast<double>(static_cast<int32_t>(value * 0x1p-31)) * 0x1p31;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value - wraps)));
 }
 
-// The low 16 bits of a whole number below 2^52 in magnitude, as a sample.
-inline int16_t low_16_bits(double whole) {
-    if (whole > -2147483648.0 && whole < 2147483648.0)
-        return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(whole)));
-    // The remainder by 2^16, from the whole number of 2^16s below it: every step is exact.
-    const double wraps_or_less = whole_part(whole * 0x1p-16);
-    const double wraps = wraps_or_less - (wraps_or_less * 65536.0 > whole ? 1.0 : 0.0);
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(whole - wraps * 65536.0)));
+// x rounded toward zero, exactly, for any finite x; zero comes out as +0.
+inline double whole_part(double x) {
+    if (!(std::fabs(x) < 0x1p52)) return x;  // already whole
+    const double wraps = static_cast<double>(static_cast<int32_t>(x * 0x1p-31)) * 0x1p31;
+    return wraps + static_cast<double>(static_cast<int32_t>(x - wraps));
 }
 
 // Truncates toward zero to 64 bits and keeps the low 16: no rounding, no
@@ -34,12 +29,13 @@ inline int16_t to_sample(double value) {
     constexpr double two63 = 9223372036854775808.0;
     if (value > -2147483648.0 && value < 2147483648.0)
         return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
+    if (value > -0x1p62 && value < 0x1p62) return low_16_bits_of_whole_part(value);
     if (!(value >= -two63 && value < two63)) return 0;
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
 }
 
-// The same conversion for a value already known to lie within 2^52: no
+// The same conversion for a value already known to lie within 2^62: no
 // checks, for loops that have proved the bound.
-inline int16_t to_sample_in_range(double value) { return low_16_bits(whole_part(value)); }
+inline int16_t to_sample_in_range(double value) { return low_16_bits_of_whole_part(value); }
 
 }  // namespace kelvra::synth

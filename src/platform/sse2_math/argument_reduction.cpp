@@ -16,11 +16,11 @@ uint32_t bits_at(const uint32_t* product, int pos) {
 }  // namespace
 
 ReducedArgument reduce_accurately(double x) {
-    // x = m 2^e with m a whole number, and x 512/pi = m 2^(e+8) (2/pi).
+    // x = m 2^e with m a whole number, and x 256/pi = m 2^(e+7) (2/pi).
     const uint64_t bits = bits_of(x);
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = static_cast<int>(bits >> 52) - 1075;
-    // Words of 2/pi before the first add whole multiples of 1024 steps: a
+    // Words of 2/pi before the first add whole multiples of 512 steps: a
     // full turn, so they are left out.
     const int first = e >= 2 ? (e - 2) / 32 : 0;
     uint32_t product[product_limbs] = {};
@@ -39,9 +39,9 @@ ReducedArgument reduce_accurately(double x) {
             carry = sum >> 32;
         }
     }
-    // The binary point of the product lies this many bits up: at least 215,
+    // The binary point of the product lies this many bits up: at least 216,
     // so 192 bits of fraction are at hand.
-    const int point = 32 * (first + 8) - 8 - e;
+    const int point = 32 * (first + 8) - 7 - e;
     uint32_t steps = bits_at(product, point);
     uint32_t fraction[6];
     for (int i = 0; i < 6; ++i) fraction[i] = bits_at(product, point - 32 * (i + 1));

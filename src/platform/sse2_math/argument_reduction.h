@@ -5,31 +5,45 @@
 #include "double_double.h"
 #include "math_tables.h"
 
-// An argument of the sine as a whole number of steps of pi/512 and what is
-// left, |r| <= pi/1024 or a hair more.
+// An argument of the sine as a whole number of steps of pi/256 and what is
+// left, |r| <= pi/512 or a hair more.
 namespace kelvra::math {
 
 struct ReducedArgument {
-    uint32_t steps;  // only its low ten bits matter: a full turn is 1024 steps
-    DoubleDouble r;
-    double error;  // bound on the error of r
+    uint32_t steps;  // only its low nine bits matter: a full turn is 512 steps
+    DoubleDouble r;  // hi within 2^-59 of r; hi + lo within error of it
+    double error;
 };
 
-// Below this the quick reduction's step count stays under 2^36.
-constexpr double quick_reduction_limit = 0x1.8p28;
+// Below these the step counts stay under 2^31 and 2^36.
+constexpr double near_reduction_limit = 0x1.8p24;
+constexpr double far_reduction_limit = 0x1.8p29;
 
-// For 0 <= x < quick_reduction_limit: pi/512 taken to 104 bits, with an
-// error bound that grows with the count of steps.
-inline ReducedArgument reduce_quickly(double x) {
+// x less whole steps of pi/256 taken to 97 or 104 bits (near or far), with
+// a bound on the error that grows with the count of steps.
+template <int pieces>
+ReducedArgument reduce_by_pieces(double x, const double* piece) {
     const double shifted = x * tables::steps_per_radian.hi + integer_shifter;
     const double k = shifted - integer_shifter;
-    const double* piece = tables::step_pieces;
-    // k times each of the first three pieces is exact, and so is x minus the first.
+    // k times each piece but the last is exact, and so is x minus the first.
     const double t = x - k * piece[0];
-    const DoubleDouble u = two_sum(t, -(k * piece[1]));
-    const DoubleDouble v = two_sum(u.hi, -(k * piece[2]));
-    return {low_word(shifted), two_sum(v.hi, (u.lo + v.lo) - k * piece[3]), k * 0x1p-112};
+    DoubleDouble r = two_sum(t, -(k * piece[1]));
+    if constexpr (pieces == 4) {
+        const DoubleDouble u = two_sum(r.hi, -(k * piece[2]));
+        r = {u.hi, r.lo + u.lo};
+    }
+    // The last piece's product is below 2^-23: r.hi is the larger term unless
+    // r itself is that small, and then the sum's error stays within the
+    // bound. hi comes first, so that the series in r need not wait for lo.
+    const DoubleDouble u = fast_two_sum(r.hi, -(k * piece[pieces - 1]));
+    return {low_word(shifted), {u.hi, u.lo + r.lo}, k * (pieces == 4 ? 0x1p-114 : 0x1p-104)};
 }
+
+// For 0 <= x < near_reduction_limit.
+inline ReducedArgument reduce_near(double x) { return reduce_by_pieces<3>(x, tables::near_step_pieces); }
+
+// For 0 <= x < far_reduction_limit.
+inline ReducedArgument reduce_far(double x) { return reduce_by_pieces<4>(x, tables::far_step_pieces); }
 
 // For any finite x >= 2^-30: the steps from 256 binary digits of 2/pi at x's
 // place, r to about 2^-104 of its size however close x comes to a step.

@@ -50,4 +50,8 @@ inline DoubleDouble negate(DoubleDouble a) { return {-a.hi, -a.lo}; }
 // as hi + lo: then hi, the rounded sum, is the correctly rounded result.
 inline bool rounds_alike(DoubleDouble v, double error) { return v.hi + (v.lo + error) == v.hi + (v.lo - error); }
 
+// The same for a relative error below 2^-63, in two operations: lo enlarged
+// by 2^-8 still rounds away when lo is that far from half an ulp of hi.
+inline bool rounds_alike_within_2_63(DoubleDouble v) { return v.hi == v.hi + v.lo * (1.0 + 0x1p-8); }
+
 }  // namespace kelvra::math
