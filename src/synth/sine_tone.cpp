@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "math_functions.h"
+#include "signal_math.h"
 #include "sample_conversion.h"
 #include "synth.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "math_functions.h"
+#include "signal_math.h"
 #include "noise_generator.h"
 #include "sample_conversion.h"
 #include "synth.h"
@@ -75,13 +75,9 @@ void triangle_loop(const Signal& s, double period) {
         const double t = s.time(i);
         const double turns = t / period;
         // The whole periods stay 64-bit wide so the shape holds past 65535
-        // samples. Within 2^63 the truncated quotient is a double already:
-        // the unchecked loop takes it in double arithmetic alone.
+        // samples: within 2^63 the truncated quotient is a double already.
         double r = NAN;
-        if (!checked)
-            r = t - whole_part(turns) * period;
-        else if (turns >= -two63 && turns < two63)
-            r = t - static_cast<double>(static_cast<int64_t>(turns)) * period;
+        if (!checked || (turns >= -two63 && turns < two63)) r = t - math::whole_part(turns) * period;
         const double value = !(r > half) ? (r * a * 4.0) / period - a : 3.0 * a - (r * a * 4.0) / period;
         s.buffer[i] = checked ? to_sample(value) : to_sample_in_range(value);
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "synth/math_functions.h"
+#include "signal_math.h"
 
 // The DLL's own routines against MPFR rounded to nearest: every argument of
 // every range must give the correctly rounded double.

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../../synth/math_functions.h"
+#include "signal_math.h"
 #include "bits.h"
 #include "double_double.h"
 #include "math_tables.h"
