@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,8 +59,9 @@ double draw(Arguments& g, const Range& r) {
             return std::exp2(l + (h - l) * g.unit());
         }
         case Spread::near_steps: {
-            // Doubles next to a whole number of steps of pi/512, where the
-            // remainder after the reduction is smallest.
+            // Doubles next to a whole number of steps of pi/512: where the
+            // remainder after the reduction by steps of pi/256 is smallest,
+            // and halfway between two steps, where the table entry changes.
             mpfr_t v;
             mpfr_init2(v, 2000);
             const double k = std::floor(r.low + (r.high - r.low) * g.unit());
@@ -137,6 +139,8 @@ TEST_P(CorrectlyRounded, OverTheRange) {
         }
     }
     EXPECT_EQ(wrong, 0) << r.name << ": " << wrong << " of " << count << " arguments";
+    // The long run says what it covered.
+    if (scale() > 1) std::printf("%s: %ld of %ld arguments correctly rounded\n", r.name, count - wrong, count);
 }
 
 constexpr double max_double = 1.7976931348623157e308;
@@ -147,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         Range{"SineSmall", 0, 0x1p-40, 0x1p-8, Spread::by_exponent, 200000},
         Range{"SineFirstTurn", 0, 0.0, 6.2831853071795862, Spread::uniform, 400000},
         Range{"SineSignals", 0, -1.0e7, 1.0e7, Spread::uniform, 400000},
-        Range{"SineUpToQuickLimit", 0, 1.0, 4.0e8, Spread::by_exponent, 200000},
-        Range{"SineNearStepsBelowQuickLimit", 0, 1.0, 1.6e10, Spread::near_steps, 100000},
-        Range{"SineLarge", 0, 4.0e8, 1.0e22, Spread::by_exponent, 50000},
+        Range{"SineUpToFarReductionLimit", 0, 1.0, 8.0e8, Spread::by_exponent, 200000},
+        Range{"SineNearStepsBelowFarReductionLimit", 0, 1.0, 1.6e11, Spread::near_steps, 100000},
+        Range{"SineLarge", 0, 8.0e8, 1.0e22, Spread::by_exponent, 50000},
         Range{"SineHuge", 0, 1.0e22, max_double, Spread::by_exponent, 20000},
         Range{"SineNearStepsHuge", 0, 1.0e12, 1.0e300, Spread::near_steps, 3000},
         Range{"PowerOfTenSweeps", 1, -45.0, 39.0, Spread::uniform, 400000},

@@ -44,7 +44,8 @@ TEST(SineWave, NonPositiveCountLeavesBufferUntouched) {
 TEST(SineWave, ZeroRateStoresZeros) { EXPECT_EQ(tone(0, 5, 1000, 1000, 0), std::vector<int16_t>(5, 0)); }
 
 // The grouping of the arithmetic shows only at huge amplitudes, where the
-// last bit of the sine reaches the integer part.
+// last bit of the sine reaches the integer part. The sine is the library's
+// own (signal_math.h): the C++ library's on Linux, the DLL's under Wine.
 TEST(SineWave, KeepsTheArithmeticOrderAtHugeAmplitudes) {
     const int32_t rate = 44100, count = 4000;
     const double f = 997.3, phase = 33.3;
@@ -53,9 +54,9 @@ TEST(SineWave, KeepsTheArithmeticOrderAtHugeAmplitudes) {
         const auto s = tone(rate, count, f, amplitude, phase);
         const double dt = 1.0 / rate, twopi = 8.0 * std::atan(1.0), p = phase * 0.002777777777777778;
         for (int i = 0; i < count; ++i) {
-            const double x = std::sin(twopi * (i * dt * f + p));
+            const double x = kelvra::math::sine(twopi * (i * dt * f + p));
             ASSERT_EQ(s[i], to_sample(x * amplitude)) << "sample " << i << " at amplitude " << amplitude;
-            regrouped_differs += s[i] != to_sample(std::sin(twopi * (f * i * dt + p)) * amplitude);
+            regrouped_differs += s[i] != to_sample(kelvra::math::sine(twopi * (f * i * dt + p)) * amplitude);
         }
     }
     EXPECT_GT(regrouped_differs, 0) << "the check could not tell the groupings apart";
