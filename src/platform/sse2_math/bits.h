@@ -1,4 +1,6 @@
 #pragma once
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +17,14 @@ inline double double_of(uint64_t bits) {
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
+
+// |x| and the sign of x, in SSE2 registers: the 32-bit compiler's std::fabs
+// goes through the x87 unit and memory.
+inline double magnitude(double x) { return _mm_cvtsd_f64(_mm_andnot_pd(_mm_set_sd(-0.0), _mm_set_sd(x))); }
+inline double sign_bit(double x) { return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(-0.0), _mm_set_sd(x))); }
+
+// v with its sign bit flipped where sign (+0.0 or -0.0) has it set.
+inline double flip_sign(double v, double sign) { return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(v), _mm_set_sd(sign))); }
 
 // Adding it to a double below 2^51 in magnitude rounds that double to a
 // whole number, which the low bits of the sum then hold in two's complement.

@@ -62,7 +62,7 @@ double power_of_hard_case(double x);
 }  // namespace power_detail
 
 inline double power_of_ten(double x) {
-    if (std::fabs(x) <= 307.0) {
+    if (magnitude(x) <= 307.0) {
         const power_detail::Scaled s = power_detail::quick_power(x);
         if (rounds_alike_within_2_63(s.v)) return s.v.hi * power_of_two(s.twos);
     } else if (!(x < 308.2547155599168)) {  // beyond, 10^x rounds to infinity

@@ -24,7 +24,7 @@ double sine_of_hard_case(double x, bool reduced, uint32_t steps, double r_hi, do
                                            double error) {
     if (reduced) {
         const DoubleDouble v = accurate_sine({steps, {r_hi, r_lo}, error});
-        if (rounds_alike(v, std::fabs(v.hi) * 0x1p-98 + error)) return v.hi;
+        if (rounds_alike(v, magnitude(v.hi) * 0x1p-98 + error)) return v.hi;
     }
     const ReducedArgument a = reduce_accurately(x);
     const DoubleDouble v = quick_sine(a);

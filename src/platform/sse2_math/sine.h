@@ -43,7 +43,7 @@ using tables::sine_steps;
 inline bool quick_sine_rounds(const ReducedArgument& a, DoubleDouble v) {
     // At a step whose sine is 0 the result is about r, and the reduction's
     // error counts in full.
-    if ((a.steps & 255) == 0) return rounds_alike(v, std::fabs(v.hi) * 0x1p-63 + a.error);
+    if ((a.steps & 255) == 0) return rounds_alike(v, magnitude(v.hi) * 0x1p-63 + a.error);
     return rounds_alike_within_2_63(v);
 }
 
@@ -54,19 +54,19 @@ double sine_of_hard_case(double x, bool reduced, uint32_t steps, double r_hi, do
 }  // namespace sine_detail
 
 inline double sine(double x) {
-    const double size = std::fabs(x);
+    const double size = magnitude(x);
     // sin is odd: the work is done on |x|, which rounds the same either way.
-    const double sign = std::copysign(1.0, x);
+    const double sign = sign_bit(x);
     if (size < far_reduction_limit) {
         // Here x - sin x is below a quarter ulp of x.
         if (size < 0x1p-26) return x;
         const ReducedArgument a = size < near_reduction_limit ? reduce_near(size) : reduce_far(size);
         const DoubleDouble v = sine_detail::quick_sine(a);
-        if (sine_detail::quick_sine_rounds(a, v)) return sign * v.hi;
-        return sign * sine_detail::sine_of_hard_case(size, true, a.steps, a.r.hi, a.r.lo, a.error);
+        if (sine_detail::quick_sine_rounds(a, v)) return flip_sign(v.hi, sign);
+        return flip_sign(sine_detail::sine_of_hard_case(size, true, a.steps, a.r.hi, a.r.lo, a.error), sign);
     }
     if (!(size <= 0x1.fffffffffffffp1023)) return x - x;  // not a number for infinities and not-a-numbers
-    return sign * sine_detail::sine_of_hard_case(size, false, 0, 0.0, 0.0, 0.0);
+    return flip_sign(sine_detail::sine_of_hard_case(size, false, 0, 0.0, 0.0, 0.0), sign);
 }
 
 }  // namespace kelvra::math
