@@ -1,7 +1,8 @@
-/* Writes the tables and constants of the DLL's own sine, power of ten and
-   base-10 logarithm, each value rounded from a 1,600-bit MPFR value:
+/* Writes the constants and tables of the DLL's own sine, power of ten and
+   base-10 logarithm, each value rounded from a 1,600-bit MPFR value: the
+   constants as a header, so that the compiler sees them, the tables apart.
      cc -O2 tools/make_math_tables.c -lmpfr -lgmp -o make_math_tables
-     ./make_math_tables > src/platform/sse2_math/math_tables.cpp */
+     ./make_math_tables src/platform/sse2_math/math_constants.h src/platform/sse2_math/math_tables.cpp */
 #include <gmp.h>
 #include <mpfr.h>
 #include <stdio.h>
@@ -47,7 +48,7 @@ static void print_head_and_rest(const char* end) {
 /* pi/256 in count pieces, all but the last of bits significant bits. */
 static void print_pieces(const char* name, int bits, int count) {
     int i;
-    printf("extern const double %s[%d] = {", name, count);
+    printf("inline constexpr double %s[%d] = {", name, count);
     mpfr_div_2ui(rest, pi, 8, MPFR_RNDN);
     for (i = 0; i < count; ++i) {
         mpfr_set_prec(part, i + 1 < count ? bits : 53);
@@ -59,11 +60,11 @@ static void print_pieces(const char* name, int bits, int count) {
 }
 
 static void print_constant(const char* name) {
-    printf("extern const DoubleDouble %s = ", name);
+    printf("inline constexpr DoubleDouble %s = ", name);
     print_split("", ";\n");
 }
 
-int main(void) {
+int main(int argc, char** argv) {
     mpz_t bits, word;
     int i, j;
 
@@ -71,18 +72,22 @@ int main(void) {
     mpz_inits(bits, word, (mpz_ptr)0);
     mpfr_const_pi(pi, MPFR_RNDN);
 
-    printf("// Written by tools/make_math_tables.c; do not edit.\n");
-    printf("#include \"math_tables.h\"\n\nnamespace kelvra::math::tables {\n\n");
+    if (argc != 3 || !freopen(argv[1], "w", stdout)) return 2;
+    printf("// Written by tools/make_math_tables.c; do not edit.\n#pragma once\n#include <cstdint>\n\n");
+    printf("#include \"double_double.h\"\n\nnamespace kelvra::math::tables {\n\n");
 
     /* pi/256 in pieces whose products with a whole number below 2^31 (22
        significant bits) or below 2^36 (17 bits) are exact, and a last piece
        of 53 bits. */
+    printf("// pi/256 in pieces: a whole number of steps below 2^31 times each of the\n"
+           "// first two near pieces is exact, below 2^36 each of the first three far ones.\n");
     print_pieces("near_step_pieces", 22, 3);
     print_pieces("far_step_pieces", 17, 4);
 
     /* log10(2)/512 in two pieces: a whole number below 2^20 times the first,
        of 33 significant bits, is exact. */
-    printf("extern const double power_step_pieces[2] = {");
+    printf("// log10(2)/512 in two pieces: a whole number below 2^20 times the first is exact.\n");
+    printf("inline constexpr double power_step_pieces[2] = {");
     mpfr_set_ui(rest, 2, MPFR_RNDN);
     mpfr_log10(rest, rest, MPFR_RNDN);
     mpfr_div_2ui(rest, rest, 9, MPFR_RNDN);
@@ -113,7 +118,8 @@ int main(void) {
     mpfr_ui_div(value, 1, value, MPFR_RNDN);
     print_constant("inverse_ln_ten");
 
-    printf("\nextern const DoubleDouble inverse_factorials[%d] = {\n", factorials);
+    printf("\n// 1/n! for n = 0..%d.\n", factorials - 1);
+    printf("inline constexpr DoubleDouble inverse_factorials[%d] = {\n", factorials);
     mpfr_set_ui(value, 1, MPFR_RNDN);
     for (j = 0; j < factorials; ++j) {
         if (j > 0) mpfr_div_ui(value, value, j, MPFR_RNDN);
@@ -123,7 +129,9 @@ int main(void) {
 
     /* The binary digits of 2/pi, 32 to a word, the first word holding the
        weights 2^-1 to 2^-32. */
-    printf("\nextern const uint32_t two_over_pi_bits[%d] = {", two_over_pi_words);
+    printf("\n// 2/pi in binary, 32 digits to a word, most significant first: enough for\n"
+           "// the reduction of the largest double.\n");
+    printf("inline constexpr uint32_t two_over_pi_bits[%d] = {", two_over_pi_words);
     mpfr_ui_div(value, 2, pi, MPFR_RNDN);
     mpfr_mul_2ui(value, value, 32 * two_over_pi_words, MPFR_RNDN);
     mpfr_get_z(bits, value, MPFR_RNDZ);
@@ -132,7 +140,11 @@ int main(void) {
         mpz_tdiv_r_2exp(word, word, 32);
         printf("%s0x%08lxu%s", i % 6 ? " " : "\n    ", mpz_get_ui(word), i + 1 < two_over_pi_words ? "," : "");
     }
-    printf("};\n");
+    printf("};\n\n}  // namespace kelvra::math::tables\n");
+
+    if (!freopen(argv[2], "w", stdout)) return 2;
+    printf("// Written by tools/make_math_tables.c; do not edit.\n");
+    printf("#include \"math_tables.h\"\n\nnamespace kelvra::math::tables {\n");
 
     /* Per step: its sine and cosine as two doubles each, and the cosine
        again as a head and the rest. */

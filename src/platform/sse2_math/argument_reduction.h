@@ -27,8 +27,14 @@ ReducedArgument reduce_by_pieces(double x, const double* piece) {
     const double k = shifted - integer_shifter;
     // k times each piece but the last is exact, and so is x minus the first.
     const double t = x - k * piece[0];
-    DoubleDouble r = two_sum(t, -(k * piece[1]));
-    if constexpr (pieces == 4) {
+    DoubleDouble r;
+    if constexpr (pieces == 3) {
+        // Exact too: t and k times the second piece are whole multiples of
+        // min(ulp(x), 2^-51), and their difference, below 2^-7.3, is at most
+        // 2^53 of those for any x of a step or more.
+        r = {t - k * piece[1], 0.0};
+    } else {
+        r = two_sum(t, -(k * piece[1]));
         const DoubleDouble u = two_sum(r.hi, -(k * piece[2]));
         r = {u.hi, r.lo + u.lo};
     }

@@ -43,7 +43,7 @@ using tables::sine_steps;
 inline bool quick_sine_rounds(const ReducedArgument& a, DoubleDouble v) {
     // At a step whose sine is 0 the result is about r, and the reduction's
     // error counts in full.
-    if ((a.steps & 255) == 0) return rounds_alike(v, magnitude(v.hi) * 0x1p-63 + a.error);
+    if (__builtin_expect((a.steps & 255) == 0, 0)) return rounds_alike(v, magnitude(v.hi) * 0x1p-63 + a.error);
     return rounds_alike_within_2_63(v);
 }
 
