@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Range {
     Spread spread;
     long count;  // arguments in the default run
 };
+
+void PrintTo(const Range& r, std::ostream* os) { *os << r.name; }
 
 double draw(Arguments& g, const Range& r) {
     switch (r.spread) {

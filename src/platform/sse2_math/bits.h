@@ -31,9 +31,14 @@ inline double flip_sign(double v, double sign) { return _mm_cvtsd_f64(_mm_xor_pd
 constexpr double integer_shifter = 0x1.8p52;
 
 // The low 32 bits of a sum with integer_shifter.
-inline uint32_t low_word(double shifted) { return static_cast<uint32_t>(bits_of(shifted)); }
+inline uint32_t low_word(double shifted) {
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castpd_si128(_mm_set_sd(shifted))));
+}
 
-// 2^e for a normal result, -1022 <= e <= 1023.
-inline double power_of_two(int e) { return double_of(static_cast<uint64_t>(e + 1023) << 52); }
+// 2^e for a normal result, -1022 <= e <= 1023, built in an SSE2 register
+// (a 64-bit shift on 32-bit x86 would take two registers and memory).
+inline double power_of_two(int e) {
+    return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(e + 1023), 52)));
+}
 
 }  // namespace kelvra::math
