@@ -20,3 +20,24 @@ file(RELATIVE_PATH KELVRA_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" KELVRA_PC_TO_PREFIX "${KELVRA_PC_TO_PREFIX}")
 configure_file(cmake/kelvra.pc.in ${CMAKE_BINARY_DIR}/kelvra.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/kelvra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# `cpack -G DEB` in the build folder makes kelvra_<version>_<arch>.deb of the
+# installed tree under /usr. A shared library's users need ALSA and
+# libsndfile at run time only: dpkg-shlibdeps finds those packages, and the
+# .pc asks for no -dev package of theirs.
+if(NOT WIN32)
+  set(CPACK_PACKAGE_NAME kelvra)
+  set(CPACK_PACKAGE_VENDOR kelvra)
+  set(CPACK_PACKAGE_CONTACT "kelvra developers <kelvra@localhost>")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "WAV files, playback, capture and test signals as 16-bit sample arrays")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A shlibs file and the ldconfig trigger, so the loader knows the library at once.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  include(CPack)
+endif()

@@ -18,8 +18,13 @@ foreach(name ordinal IN ZIP_LISTS names ordinals)
   string(APPEND def "    \"${name}@${CMAKE_MATCH_1}\" @${ordinal}\n")
 endforeach()
 file(WRITE ${DEF} "${def}")
-execute_process(COMMAND ${DLLTOOL} --kill-at --input-def ${DEF} --dllname ${DLL_NAME} --output-lib ${OUTPUT}
-  RESULT_VARIABLE rc)
+# Run in the output's folder and given the bare file name: dlltool names the
+# library's members and its head symbol after the path it is given, and the
+# build folder's path does not belong in a file that ships.
+get_filename_component(output_dir ${OUTPUT} DIRECTORY)
+get_filename_component(output_name ${OUTPUT} NAME)
+execute_process(COMMAND ${DLLTOOL} --kill-at --input-def ${DEF} --dllname ${DLL_NAME} --output-lib ${output_name}
+  WORKING_DIRECTORY ${output_dir} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${DLLTOOL} failed")
 endif()

@@ -56,9 +56,11 @@ static void* bind(void* library, const char* name, int* missing) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s LIBRARY [OUTPUT_DIR]\n", argv[0]);
-        return 2;
+    if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+        fprintf(argc < 2 ? stderr : stdout, "usage: %s LIBRARY [OUTPUT_DIR]\n"
+                "Writes every test signal as a WAV file into OUTPUT_DIR (default: the current folder),\n"
+                "reads each back, plays a tone and records a clip.\n", argv[0]);
+        return argc < 2 ? 2 : 0;
     }
     const char* out_dir = argc > 2 ? argv[2] : ".";
     void* library = load_library(argv[1]);
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     snprintf(path, sizeof path, "%s/recorded.wav", out_dir);
     printf("Recordflie %s, 11025 Hz, 5512 samples: %d\n", path, recordflie_f(path, 11025, 5512));
 
+    printf("demo: files written to %s\n", out_dir);
     printf(failures ? "demo: %d failure(s)\n" : "demo: all file and synthesis checks passed\n", failures);
     return failures ? 1 : 0;
 }

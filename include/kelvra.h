@@ -11,6 +11,14 @@
 
 #include <stdint.h>
 
+/* The version of this header, the same as the library's (kelvra.pc, the
+   CMake package, the Python package's __version__). The functions never
+   change between versions; the macros let a host say what it was built with. */
+#define KELVRA_VERSION_MAJOR 0
+#define KELVRA_VERSION_MINOR 2
+#define KELVRA_VERSION_PATCH 0
+#define KELVRA_VERSION_STRING "0.2.0"
+
 #if defined(_WIN32)
 #  define KELVRA_CALL __stdcall
 #  if defined(KELVRA_BUILDING)
@@ -29,10 +37,12 @@ extern "C" {
 
 /* Reads an integer PCM WAV file (RIFF or RF64, any width up to 32 bits) into
    `left` and, for stereo, `right`, at most `maxframes` frames each; reports
-   channels, rate and frames stored. 8-bit samples are stored as byte - 128,
-   wider ones keep their top 16 bits; with more than two channels `left`
+   channels, rate and frames stored. 8-bit samples are stored as byte - 128
+   (-128..127, not scaled: multiply by 256 for the 16-bit range), wider ones
+   keep their top 16 bits; with more than two channels `left`
    receives the first. Returns 1 when read, -1 when the file cannot be opened
-   or is not integer PCM WAV (float, A-law, mu-law, compressed). */
+   or is not integer PCM WAV (float, A-law, mu-law, compressed). Integer
+   PCM wider than 32 bits returns 1 with no sample stored. */
 KELVRA_API int32_t KELVRA_CALL openwav(const char* filename, int32_t* channels, int32_t* samplerate,
                                        int32_t* frames, int32_t maxframes, int16_t* left,
                                        int16_t* right);
@@ -66,8 +76,9 @@ KELVRA_API int32_t KELVRA_CALL playstero(int32_t mode, int32_t samplerate, int32
 /* Captures 2048 mono samples from the default input and returns `count` of
    them after the first 512 (at most 1536 captured; places past them hold 0).
    Blocks for the capture: 2048000 / `samplerate` ms, then until the samples
-   arrive, at most 3 s. Returns 0 when captured; 3 open failed, 4 prepare
-   failed, 5 queueing failed, 6 start failed. */
+   arrive, at most 2 s more. Returns 0 when captured; 3 open failed, 4 prepare
+   failed, 5 queueing failed, 6 start failed or the input stopped delivering
+   before the samples returned arrived (`buffer` is then left as it was). */
 KELVRA_API int32_t KELVRA_CALL recording(int32_t samplerate, int32_t count, int16_t* buffer);
 
 /* Fills `buffer` with `count` samples of a sine tone; `phase` in degrees. */
@@ -78,7 +89,13 @@ KELVRA_API void KELVRA_CALL sinewave(int32_t samplerate, int32_t count, int16_t*
    0 noise (no params; the library's generator, one per thread), 1 sine
    (params: frequency, phase in degrees), 2 square and 3 triangle (frequency),
    4 product of sines (two frequencies), 5 linear and 6 logarithmic sweep
-   (start and end frequency). Any other kind writes nothing. */
+   (start and end frequency). Any other kind writes nothing.
+   The linear sweep runs from the start to the end frequency. The
+   logarithmic one does not: f rises geometrically from start to end and
+   the phase is 2 pi t f / 6, so it sounds from start / 6 up to
+   end * (1 + ln(end / start)) / 6 (100 and 4000 give about 17 to 3100 Hz).
+   Its arithmetic is kept bit for bit; for exactly the frequencies asked,
+   use the linear sweep. */
 KELVRA_API void KELVRA_CALL data(int32_t kind, int32_t count, int32_t samplerate, int32_t amplitude,
                                  const float* params, int16_t* buffer);
 

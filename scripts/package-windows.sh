@@ -3,7 +3,9 @@
 #   kelvra-VERSION/x86/ and x64/   kelvra.dll, kelvra.lib (Microsoft linkers),
 #                                  libkelvra.dll.a (MinGW), kelvra.def
 #   kelvra-VERSION/include/kelvra.h
-#   kelvra-VERSION/docs/hosts.md and docs/hosts/ (the host guide), README.md, LICENSE
+#   kelvra-VERSION/docs/hosts.md and docs/hosts/ (the host guide), docs/signals.png
+#   kelvra-VERSION/python/ (the Python package, without its tests)
+#   kelvra-VERSION/README.md, CHANGELOG.md, LICENSE
 # scripts/package-windows.sh [OUTPUT.zip]   (default build/kelvra-VERSION-windows.zip)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,8 +36,13 @@ package_arch x86 toolchain-i686-w64-mingw32.cmake build/win32 kelvra-stdcall.def
 package_arch x64 toolchain-x86_64-w64-mingw32.cmake build/win64 kelvra.def
 
 cp include/kelvra.h "$bundle/include/"
-cp -r docs/hosts.md docs/hosts "$bundle/docs/"
-cp README.md LICENSE "$bundle/"
+cp -r docs/hosts.md docs/hosts docs/signals.png "$bundle/docs/"
+cp README.md CHANGELOG.md LICENSE "$bundle/"
+# The Python package as its sources hold it; it loads the DLL of the
+# interpreter's bitness from its own folder, KELVRA_LIBRARY or the search path.
+mkdir -p "$bundle/python/kelvra"
+cp python/pyproject.toml python/README.md "$bundle/python/"
+cp python/kelvra/*.py "$bundle/python/kelvra/"
 
 mkdir -p "$(dirname "$output")"
 rm -f "$output"

@@ -9,6 +9,14 @@
 #           pipewire_server_start FOLDER [pipewire|pulse]; ...; pipewire_server_stop
 # Called:   bash scripts/pipewire-server.sh [pipewire|pulse] COMMAND [ARG...]
 #           runs COMMAND against a fresh server in a temporary folder.
+#           bash scripts/pipewire-server.sh restart FOLDER [pipewire|pulse]
+#           starts the sound server of a running start in FOLDER again, after a
+#           test killed it (the bus stays up).
+#
+# The PIDs of the sound server itself (pipewire, WirePlumber, pipewire-pulse;
+# not the bus) are listed in FOLDER/pipewire/server.pids, one a line, for
+# tests that freeze, kill and restart it; a restart rewrites the list, and
+# pipewire_server_stop stops what it lists too.
 #
 # The route names what ALSA's default device is: the PipeWire ALSA plugin
 # (pipewire, the default) or the PulseAudio plugin talking to pipewire-pulse.
@@ -24,6 +32,7 @@
 
 pipewire_server_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 pipewire_server_pids=()
+pipewire_server_base=""
 
 # The plugin folder of pipewire-alsa, matching the installed PipeWire, unpacked
 # once under build/.
@@ -113,8 +122,9 @@ pipewire_server_spawn() {
     HOME="$base/home" XDG_RUNTIME_DIR="$base/run" PIPEWIRE_RUNTIME_DIR="$base/run" \
     XDG_CONFIG_HOME="$base/config" XDG_STATE_HOME="$base/state" XDG_DATA_HOME="$base/data" \
     XDG_CACHE_HOME="$base/cache" DBUS_SESSION_BUS_ADDRESS="unix:path=$base/run/bus" \
-    "$@" >"$base/$name.log" 2>&1 </dev/null &
+    "$@" >>"$base/$name.log" 2>&1 </dev/null &
   pipewire_server_pids+=($!)
+  [ "$name" = dbus ] || echo $! >>"$base/server.pids"
 }
 
 pipewire_server_logs() {
@@ -126,7 +136,7 @@ pipewire_server_logs() {
 
 # pipewire_server_start FOLDER [ROUTE]: starts everything under FOLDER/pipewire.
 pipewire_server_start() {
-  local base=$1/pipewire route=${2:-pipewire} plugins sink
+  local base=$1/pipewire route=${2:-pipewire} plugins
   case "$route" in pipewire | pulse) ;; *) echo "unknown route: $route" >&2; return 1 ;; esac
   bash "$pipewire_server_repo/scripts/ensure-packages.sh" pipewire pipewire-bin wireplumber pipewire-pulse \
     pulseaudio-utils libasound2-plugins dbus-daemon || return 1
@@ -135,8 +145,17 @@ pipewire_server_start() {
   chmod 700 "$base/run"
   pipewire_server_writes_config "$base" "$route" "$plugins"
 
+  pipewire_server_base=$base
+  : >"$base/server.pids"
   pipewire_server_spawn "$base" dbus dbus-daemon --config-file="$base/dbus.conf" --nofork --nopidfile
   pipewire_server_wait 100 test -S "$base/run/bus" || { pipewire_server_logs "$base"; return 1; }
+  pipewire_server_start_sound "$base"
+}
+
+# The sound server on a running bus: the daemon, its session manager,
+# pipewire-pulse, the two sinks and the defaults.
+pipewire_server_start_sound() {
+  local base=$1 sink
   pipewire_server_spawn "$base" pipewire pipewire
   pipewire_server_wait 100 test -S "$base/run/pipewire-0" || { pipewire_server_logs "$base"; return 1; }
   pipewire_server_spawn "$base" wireplumber wireplumber
@@ -159,16 +178,59 @@ pipewire_server_defaults_are_set() {
     pw-metadata -n default 0 default.audio.sink | grep -q '"kelvra_out"'
 }
 
-# Stops every process started here, newest first, and waits for each.
+# Whether PID runs: a server the stage started stays a zombie until reaped.
+sound_server_alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# Stops every process started here, newest first, and waits for each; then
+# what a restart from another process started, by the PIDs it listed.
 pipewire_server_stop() {
   local i pid
   for ((i = ${#pipewire_server_pids[@]} - 1; i >= 0; i--)); do
     pid=${pipewire_server_pids[i]}
+    kill -CONT "$pid" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   pipewire_server_pids=()
+  if [ -n "$pipewire_server_base" ] && [ -f "$pipewire_server_base/server.pids" ]; then
+    while read -r pid; do
+      kill -CONT "$pid" 2>/dev/null || true
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do sound_server_alive "$pid" || break; sleep 0.1; done
+    done <"$pipewire_server_base/server.pids"
+    rm -f "$pipewire_server_base/server.pids"
+  fi
+  pipewire_server_base=""
 }
+
+# pipewire_server_restart FOLDER: the sound server of FOLDER/pipewire again,
+# once what server.pids lists has ended.
+pipewire_server_restart() {
+  local base=$1/pipewire pid
+  [ -f "$base/server.pids" ] || { echo "no server in $1" >&2; return 1; }
+  while read -r pid; do
+    kill -CONT "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do sound_server_alive "$pid" || break; sleep 0.1; done
+  done <"$base/server.pids"
+  : >"$base/server.pids"
+  # A killed daemon leaves its socket, which would pass for the new one's.
+  rm -f "$base/run/pipewire-0"
+  export PULSE_SERVER="unix:$base/run/pulse/native" PIPEWIRE_RUNTIME_DIR="$base/run" PIPEWIRE_REMOTE=pipewire-0
+  pipewire_server_start_sound "$base"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = restart ]; then
+  set -euo pipefail
+  [ $# -ge 2 ] || { echo "usage: $0 restart FOLDER" >&2; exit 2; }
+  pipewire_server_restart "$2"
+  exit 0
+fi
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail

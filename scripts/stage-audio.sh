@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Plays and captures real sound: starts a private PulseAudio of its own (own HOME
-# and runtime folder; no other server is touched) whose null sinks keep real
-# time, routes ALSA's default device to it and runs the tests labelled realsound.
+# Plays and captures real sound: starts a private PulseAudio of its own
+# (scripts/pulseaudio-server.sh; no other server is touched) whose null sinks keep
+# real time, routes ALSA's default device to it and runs the tests labelled realsound.
 # A skipped test fails this stage: the tests are told the server is required.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,36 +10,14 @@ bash scripts/ensure-packages.sh build-essential cmake pkg-config libgtest-dev li
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$(nproc)"
 
+source scripts/pulseaudio-server.sh
 work=$(mktemp -d)
-server_pid=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap stop_server EXIT
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-socket="$work/run/pulse.sock"
-HOME="$work/home" XDG_RUNTIME_DIR="$work/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  --use-pid-file=no --disable-shm=yes --log-target=file:"$work/pulse.log" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$socket" \
-  --load="module-null-sink sink_name=kelvra_out rate=44100" \
-  --load="module-null-sink sink_name=kelvra_in rate=44100" \
-  >"$work/pulse.out" 2>&1 &
-server_pid=$!
+trap 'pulseaudio_server_stop "$work"; rm -rf "$work"' EXIT
+pulseaudio_server_start "$work"
 
-export PULSE_SERVER="unix:$socket"
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl info >/dev/null || { cat "$work/pulse.out" "$work/pulse.log" >&2; exit 1; }
-pactl set-default-sink kelvra_out
-pactl set-default-source kelvra_in.monitor
-
+# The server's faults: tests freeze and kill what server.pids lists, and start it again.
+export KELVRA_TEST_SERVER_PIDS="$work/server.pids"
+export KELVRA_TEST_SERVER_RESTART="bash $PWD/scripts/pulseaudio-server.sh restart $work"
 export KELVRA_TEST_PULSE_SERVER="$PULSE_SERVER"
 export KELVRA_TEST_OUTPUT_MONITOR=kelvra_out.monitor
 export KELVRA_TEST_INPUT_SINK=kelvra_in

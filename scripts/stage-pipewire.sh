@@ -24,6 +24,9 @@ for route in ${1:-pipewire pulse}; do
   export KELVRA_TEST_OUTPUT_MONITOR=kelvra_out.monitor
   export KELVRA_TEST_INPUT_SINK=kelvra_in
   export KELVRA_TEST_REQUIRE_REAL_SOUND=1
+  # The server's faults: tests freeze and kill what server.pids lists, and start it again.
+  export KELVRA_TEST_SERVER_PIDS="$work/$route/pipewire/server.pids"
+  export KELVRA_TEST_SERVER_RESTART="bash $PWD/scripts/pipewire-server.sh restart $work/$route"
   # One at a time: the tests share the server's sinks. The measured figures are shown.
   log="$work/$route/ctest.log"
   ctest --test-dir build/native --output-on-failure -L realsound --no-tests=error -V >"$log" 2>&1 || status=$?

@@ -2,9 +2,13 @@
 # Tests the Python package against the native build, then installs it with
 # pip, offline, into scratch virtual environments and imports it from there:
 # once loading the built library through KELVRA_LIBRARY, once a copy of the
-# library shipped inside the package.
+# library shipped inside the package. Last, builds the wheels as the README
+# says (one carrying the library, tagged for the platform, one pure),
+# installs the first into a fresh virtual environment and runs the
+# package's tests against it and the library it carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$PWD
 bash scripts/ensure-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev libasound2-dev \
   libsndfile1-dev python3 python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip \
   python3-venv python3-matplotlib
@@ -65,4 +69,21 @@ prefix="$work/prefix"
 cmake --install build/native --prefix "$prefix" >/dev/null
 installed="$(find "$prefix" -name libkelvra.so.0)"
 (unset KELVRA_LIBRARY; LD_LIBRARY_PATH="$(dirname "$installed")" check_installed variable "$installed")
+
+echo "--- the wheels"
+platform_wheel=$(bash scripts/build-wheel.sh "$library" "$work/wheels")
+pure_wheel=$(bash scripts/build-wheel.sh "" "$work/wheels")
+machine=$("$python" -c 'import sysconfig; print(sysconfig.get_platform().replace("-", "_").replace(".", "_"))')
+version=$("$python" -c 'import sys; sys.path.insert(0, "python/kelvra"); import _version; print(_version.__version__)')
+[ "$(basename "$platform_wheel")" = "kelvra-$version-py3-none-$machine.whl" ] || { echo "wheel: $platform_wheel" >&2; exit 1; }
+[ "$(basename "$pure_wheel")" = "kelvra-$version-py3-none-any.whl" ] || { echo "wheel: $pure_wheel" >&2; exit 1; }
+unzip -l "$pure_wheel" | grep -q libkelvra && { echo "the pure wheel carries a library" >&2; exit 1; }
+"$python" -m venv --system-site-packages "$work/wheel-env"
+"$work/wheel-env/bin/python" -m pip install --quiet --no-index --disable-pip-version-check "$platform_wheel"
+"$work/wheel-env/bin/python" -c 'import importlib.metadata as m; assert m.metadata("kelvra")["License"] == "MIT"'
+# The installed package, with the library it carries (an empty KELVRA_LIBRARY
+# counts as unset), and not the source tree: no ini file adds python/ to the path.
+(unset KELVRA_LIBRARY; cd "$work" && check_installed wheel-env "$(find "$work/wheel-env" -name libkelvra.so.0)")
+(cd "$work" && KELVRA_LIBRARY="" PYTHONDONTWRITEBYTECODE=1 "$work/wheel-env/bin/python" -m pytest -q -p no:cacheprovider \
+  -c /dev/null --rootdir "$work" "$repo/python/tests")
 echo "python stage passed"

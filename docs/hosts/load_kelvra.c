@@ -61,6 +61,18 @@ int main(void) {
     }
     k.sinewave(8000, 4, tone, 1000.0, 1000.0, 0.0);
     printf("%d %d %d %d\n", tone[0], tone[1], tone[2], tone[3]); /* 0 707 1000 707 */
+
+    /* A second of 440 Hz, played once. The sound plays in the background and
+       ends with the process (and with FreeLibrary): wait for it. */
+    static int16_t second[22050];
+    k.sinewave(22050, 22050, second, 440.0, 8000.0, 0.0);
+    if (k.savewav16("tone.wav", 1, 22050, 22050, second, second) == 1 && k.Playfile("tone.wav", 1) != 0) {
+        Sleep(1100);
+        k.stopplay();
+        puts("played tone.wav");
+    } else {
+        puts("no sound device, or the sound service refused");
+    }
     FreeLibrary(k.module);
     return tone[1] == 707 && tone[2] == 1000 ? 0 : 1;
 }

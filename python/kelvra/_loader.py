@@ -74,7 +74,33 @@ def library():
         return _loaded
 
 
+class _DlInfo(ctypes.Structure):
+    _fields_ = [("dli_fname", ctypes.c_char_p), ("dli_fbase", ctypes.c_void_p),
+                ("dli_sname", ctypes.c_char_p), ("dli_saddr", ctypes.c_void_p)]
+
+
+def _file_of(handle):
+    """The file the system mapped for `handle`, or None where it cannot tell."""
+    try:
+        if os.name == "nt":
+            kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+            name = ctypes.create_unicode_buffer(32768)
+            kernel32.GetModuleFileNameW.argtypes = [ctypes.c_void_p, ctypes.c_wchar_p, ctypes.c_uint32]
+            length = kernel32.GetModuleFileNameW(handle._handle, name, len(name))
+            return name.value if length else None
+        # dladdr names the file that holds a function: the one really loaded.
+        dladdr = ctypes.CDLL(None).dladdr
+        dladdr.argtypes = [ctypes.c_void_p, ctypes.POINTER(_DlInfo)]
+        found = _DlInfo()
+        address = ctypes.cast(handle.sinewave, ctypes.c_void_p).value
+        if dladdr(address, ctypes.byref(found)) and found.dli_fname:
+            return os.path.realpath(os.fsdecode(found.dli_fname))
+    except (AttributeError, OSError):
+        pass
+    return None
+
+
 def library_path():
-    """The name or path the library was loaded from, loading it if needed."""
-    library()
-    return _loaded_from
+    """The path of the library file loaded (a name asked for is resolved), loading it if needed."""
+    handle = library()
+    return _file_of(handle) or _loaded_from

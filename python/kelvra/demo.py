@@ -1,10 +1,13 @@
 """A tour of the package: python -m kelvra.demo OUTDIR
 
-Writes a tone and every test signal as WAV files into OUTDIR and reads each
-back, draws the signals into kinds.png when matplotlib is present, then
-plays the tone and reports the statuses (so it also runs without a sound
-device). Exits 1 when a file does not read back as written.
+Writes a tone and every test signal as WAV files into OUTDIR (made when
+missing) and reads each back, draws the signals into kinds.png when
+matplotlib is present, then plays the tone and reports what happened (so it
+also runs without a sound device). The files are named as the C demo host
+names them (5-linear-sweep.wav). Exits 1 when a file does not read back as
+written.
 """
+import argparse
 import os
 import sys
 import time
@@ -29,19 +32,22 @@ def _round_trip(path, samples):
 def _sound(tone_path, tone):
     try:
         print(f"play {os.path.basename(tone_path)} once: {play(tone_path)}")
+        time.sleep(0.3)
+        print(f"play the tone as an array and wait: {play(tone[: RATE // 4], RATE, wait=True)}")
     except KelvraError as error:
-        print(f"play {os.path.basename(tone_path)} once: {error}")
-    time.sleep(0.3)
-    print(f"play the tone as an array, status {play(tone[: RATE // 4], RATE, wait=True)}")
+        print(f"no sound: {error}")
     print(f"stop: {stop()}")
 
 
+def file_name(number, kind):
+    """The file a signal is written to: "5-linear-sweep.wav"."""
+    return f"{number}-{kind.replace('_', '-')}.wav"
+
+
 def main(argv=None):
-    argv = sys.argv[1:] if argv is None else argv
-    if len(argv) != 1:
-        print("usage: python -m kelvra.demo OUTDIR", file=sys.stderr)
-        return 2
-    out = argv[0]
+    parser = argparse.ArgumentParser(prog="python -m kelvra.demo", description=__doc__.split("\n\n")[0])
+    parser.add_argument("outdir", help="folder for the WAV files and kinds.png (made when missing)")
+    out = parser.parse_args(argv).outdir
     os.makedirs(out, exist_ok=True)
     print(f"library: {library_path()}")
     ok = True
@@ -52,7 +58,7 @@ def main(argv=None):
     ok &= _round_trip(os.path.join(out, "stereo-tone.wav"), stereo)
     for number, kind in enumerate(KINDS):
         samples = signal(kind, RATE, RATE, 8000, *SHOWN_PARAMS[kind])
-        ok &= _round_trip(os.path.join(out, f"{number}-{kind}.wav"), samples)
+        ok &= _round_trip(os.path.join(out, file_name(number, kind)), samples)
     try:
         from .plot import draw_kinds
         draw_kinds(os.path.join(out, "kinds.png"))
@@ -60,6 +66,7 @@ def main(argv=None):
     except ImportError:
         print("kinds.png skipped: matplotlib is not installed")
     _sound(tone_path, tone)
+    print(f"files written to {os.path.abspath(out)}")
     return 0 if ok else 1
 
 

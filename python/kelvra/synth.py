@@ -12,7 +12,11 @@ KINDS = ("noise", "sine", "square", "triangle", "product", "linear_sweep", "log_
 
 
 def sine(rate, count, frequency, amplitude, phase=0.0):
-    """`count` samples of a sine tone; `phase` in degrees.
+    """`count` samples of a sine tone at `rate` samples per second; `phase` in degrees.
+
+    Rate comes first, then count, as in the C function sinewave; signal()
+    takes them the other way round (kind, count, rate), as the C function
+    data does: sine(22050, 44100, ...) is two seconds at 22050 Hz.
 
     Values are truncated toward zero and keep their low 16 bits: there is no
     clipping, so an amplitude above 32767 wraps.
@@ -40,12 +44,20 @@ def kind_number(kind):
 
 
 def signal(kind, count, rate, amplitude, p0=0.0, p1=0.0):
-    """`count` samples of a test signal.
+    """`count` samples of a test signal at `rate` samples per second.
+
+    The order is kind, count, rate, as in the C function data; sine() takes
+    rate before count, as sinewave does.
 
     `kind` is a name of KINDS or its number. `p0` and `p1` (32-bit floats)
     mean: sine frequency and phase in degrees; square and triangle frequency
     (p1 unused); product the two frequencies; sweeps the start and end
     frequency; noise uses neither. `amplitude` is an integer peak.
+
+    The linear sweep's frequency runs from p0 to p1. The logarithmic
+    sweep's does not: its phase is 2*pi*t*f(t)/6 with f(t) rising
+    geometrically from p0 to p1, so it sounds from p0/6 up to
+    p1*(1 + ln(p1/p0))/6 (100 to 4000 gives about 17 to 3126 Hz).
 
     Noise comes from the library's generator, one per thread: the first
     noise computed on each new thread is always the same, and every call

@@ -66,13 +66,12 @@ def alsa_device():
         shutil.rmtree(home, ignore_errors=True)
 
 
-@pytest.fixture
-def fresh_temp_folder(tmp_path, monkeypatch):
-    """A runtime folder of its own, so array playback finds no temporary files from before."""
-    folder = tmp_path / "runtime"
-    folder.mkdir(mode=0o700)
-    monkeypatch.setenv("XDG_RUNTIME_DIR", str(folder))
-    return folder
+def ima_adpcm_bytes(blocks, rate=8000):
+    """A mono IMA ADPCM file of `blocks` silent 256-byte blocks (505 samples each)."""
+    fmt = struct.pack("<HHIIHHHH", 0x11, 1, rate, rate * 256 // 505, 256, 4, 2, 505)
+    data = b"\0" * 256 * blocks
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
 def wav_bytes(channels, rate, bits, data, data_size=None, format_tag=1):

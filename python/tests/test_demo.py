@@ -1,3 +1,4 @@
+import os
 import subprocess
 import sys
 import threading
@@ -6,9 +7,12 @@ import numpy as np
 import pytest
 
 import kelvra
-from conftest import REPO
+from kelvra.demo import file_name
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+# The demo runs from the package these tests import: the source tree's, or an installed one.
+PACKAGE_ENV = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(kelvra.__file__)))
 
 
 def test_kinds_picture(tmp_path):
@@ -24,7 +28,7 @@ def test_kinds_picture(tmp_path):
 
 def test_demo_writes_every_signal_and_reads_it_back(tmp_path):
     out = tmp_path / "out"
-    result = subprocess.run([sys.executable, "-m", "kelvra.demo", str(out)], cwd=REPO / "python",
+    result = subprocess.run([sys.executable, "-m", "kelvra.demo", str(out)], cwd=tmp_path, env=PACKAGE_ENV,
                             capture_output=True, text=True, timeout=120)
     assert result.returncode == 0, result.stdout + result.stderr
     assert "READ BACK DIFFERENT" not in result.stdout
@@ -36,17 +40,24 @@ def test_demo_writes_every_signal_and_reads_it_back(tmp_path):
             kelvra.signal(k, 22050, 22050, 8000, *SHOWN_PARAMS[k])))
         thread.start()
         thread.join()
-        samples, rate = kelvra.read(out / f"{number}-{kind}.wav")
+        samples, rate = kelvra.read(out / file_name(number, kind))
         assert rate == 22050
         assert np.array_equal(samples, expected[0]), kind
     tone, _ = kelvra.read(out / "tone.wav")
     assert np.array_equal(tone, kelvra.sine(22050, 22050, 440.0, 12000.0))
     assert kelvra.read(out / "stereo-tone.wav")[0].shape == (22050, 2)
     assert "stop: 1" in result.stdout
+    assert f"files written to {out}" in result.stdout
+    # The C demo host's names.
+    assert (out / "5-linear-sweep.wav").is_file() and (out / "6-log-sweep.wav").is_file()
 
 
-def test_demo_wants_one_folder():
-    result = subprocess.run([sys.executable, "-m", "kelvra.demo"], cwd=REPO / "python",
+@pytest.mark.parametrize("args, status, stream", [([], 2, "stderr"), (["--help"], 0, "stdout"),
+                                                  (["a", "b"], 2, "stderr")])
+def test_demo_wants_one_folder_and_makes_none_otherwise(tmp_path, args, status, stream):
+    result = subprocess.run([sys.executable, "-m", "kelvra.demo", *args], cwd=tmp_path,
+                            env=PACKAGE_ENV,
                             capture_output=True, text=True, timeout=60)
-    assert result.returncode == 2
-    assert "usage" in result.stderr
+    assert result.returncode == status
+    assert "usage" in getattr(result, stream)
+    assert list(tmp_path.iterdir()) == []

@@ -98,6 +98,24 @@ def test_bindings_match_the_header():
         assert function.restype is (None if result == "void" else ctypes.c_int32), name
 
 
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/maps")
+def test_library_path_names_the_file_loaded(package_copy):
+    # Asked for by its soname, the library is reported as the file mapped.
+    code = WHICH_LIBRARY + "print(kelvra.library_path())\n"
+    mapped, reported = run_python(code, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)}).stdout.split()
+    assert reported == mapped == str(BUILT_LIBRARY.resolve())
+
+
+def test_plot_comes_with_the_package():
+    code = "import kelvra\nprint(kelvra.plot.draw_kinds.__name__)\n"
+    assert run_python(code, PACKAGE_SOURCE.parent, {}).stdout.split() == ["draw_kinds"]
+
+
 def test_version():
     assert re.fullmatch(r"\d+\.\d+\.\d+", kelvra.__version__)
     assert f'VERSION {kelvra.__version__} ' in (REPO / "CMakeLists.txt").read_text()
+    header = (REPO / "include" / "kelvra.h").read_text()
+    parts = [re.search(rf"#define KELVRA_VERSION_{part} (\d+)\n", header).group(1)
+             for part in ("MAJOR", "MINOR", "PATCH")]
+    assert ".".join(parts) == kelvra.__version__
+    assert f'#define KELVRA_VERSION_STRING "{kelvra.__version__}"\n' in header

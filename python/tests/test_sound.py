@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import kelvra
-from conftest import MISSING_DEVICE, file_device
+from conftest import MISSING_DEVICE, file_device, ima_adpcm_bytes, wav_bytes
 
 RATE = 8000
 
@@ -23,29 +23,36 @@ def test_file_plays_once_and_loops(tone_file):
     assert kelvra.stop() == 1
 
 
-def test_file_that_cannot_play_raises(tmp_path):
-    with pytest.raises(kelvra.KelvraError) as caught:
+def test_file_that_cannot_play_raises_with_its_reason(tmp_path):
+    with pytest.raises(FileNotFoundError):
         kelvra.play(tmp_path / "absent.wav")
+    (tmp_path / "text.wav").write_bytes(b"some text that is no sound file at all")
+    with pytest.raises(kelvra.KelvraError) as caught:
+        kelvra.play(tmp_path / "text.wav")
     assert (caught.value.function, caught.value.status) == ("Playfile", 0)
+    assert "not a WAV file" in str(caught.value)
 
 
-def test_missing_device_refuses_the_file(tone_file, alsa_device):
+@pytest.mark.parametrize("as_path", [True, False])
+def test_missing_device_raises_naming_the_cause(tone_file, alsa_device, as_path):
     alsa_device(MISSING_DEVICE)
     with pytest.raises(kelvra.KelvraError) as caught:
-        kelvra.play(tone_file)
-    assert caught.value.status == 0
+        if as_path:
+            kelvra.play(tone_file)
+        else:
+            kelvra.play(np.zeros(80, np.int16), RATE, wait=True)
+    assert (caught.value.function, caught.value.status) == ("Playfile", 0)
+    assert "no sound device, or the sound server refused" in str(caught.value)
 
 
 @pytest.mark.parametrize("shape", [(800,), (800, 2)])
-def test_arrays_return_the_status_of_the_last_step(fresh_temp_folder, shape):
+def test_arrays_return_the_players_result(shape):
     samples = np.zeros(shape, np.int16)
-    # The temporary files alternate: first nothing to clear (-1), then the
-    # player's result for the second file (1), then the second file cleared (0).
-    assert [kelvra.play(samples, RATE) for _ in range(3)] == [-1, 1, 0]
+    assert [kelvra.play(samples, RATE) for _ in range(3)] == [1, 1, 1]
     assert kelvra.stop() == 1
 
 
-def test_arrays_play_what_they_hold(tmp_path, fresh_temp_folder, alsa_device):
+def test_arrays_play_what_they_hold(tmp_path, alsa_device):
     played = tmp_path / "played.raw"
     alsa_device(file_device(played, tmp_path / "nothing.raw"))
     left = kelvra.signal("square", 400, RATE, 1000, 100.0)
@@ -71,7 +78,7 @@ def _wait_for_size(path, size, seconds=5.0):
 
 
 @pytest.mark.parametrize("as_path", [True, False])
-def test_once_plays_one_pass_and_loop_repeats_until_stopped(tmp_path, fresh_temp_folder, alsa_device, as_path):
+def test_once_plays_one_pass_and_loop_repeats_until_stopped(tmp_path, alsa_device, as_path):
     played = tmp_path / "played.raw"
     alsa_device(file_device(played, tmp_path / "nothing.raw"))
     tone = kelvra.sine(RATE, 500, 440.0, 8000.0)
@@ -100,6 +107,30 @@ def test_wait_lasts_the_sound(tone_file):
     kelvra.play(tone_file, wait=True)
     kelvra.play(np.zeros(RATE // 5, np.int16), RATE, wait=True)
     assert time.monotonic() - start >= 0.1 + 0.2 - 0.01
+    kelvra.stop()
+
+
+# Files the player takes and read() does not, each 0.1 s long by its header.
+@pytest.mark.parametrize("content", [
+    wav_bytes(1, RATE, 32, bytes(4 * RATE // 10), format_tag=3),
+    wav_bytes(2, RATE, 8, bytes(2 * RATE // 10), format_tag=6),
+    wav_bytes(1, RATE, 8, bytes(RATE // 10), format_tag=7),
+], ids=["float", "a-law", "mu-law"])
+def test_wait_takes_the_length_from_the_header(tmp_path, content):
+    path = tmp_path / "sound.wav"
+    path.write_bytes(content)
+    start = time.monotonic()
+    assert kelvra.play(path, wait=True) != 0
+    assert time.monotonic() - start >= 0.1 - 0.01
+    kelvra.stop()
+
+
+def test_wait_for_a_compressed_file(tmp_path):
+    path = tmp_path / "ima.wav"
+    path.write_bytes(ima_adpcm_bytes(2))  # 1010 samples at 8000 Hz
+    start = time.monotonic()
+    assert kelvra.play(path, wait=True) != 0
+    assert time.monotonic() - start >= 1010 / RATE - 0.01
     kelvra.stop()
 
 
@@ -132,11 +163,12 @@ def test_record_refuses_what_it_cannot_fill(rate, count):
         kelvra.record(rate, count)
 
 
-def test_record_failure_raises_the_code(alsa_device):
+def test_record_failure_raises_the_code_and_cause(alsa_device):
     alsa_device(MISSING_DEVICE)
     with pytest.raises(kelvra.KelvraError) as caught:
         kelvra.record(RATE, 10)
     assert (caught.value.function, caught.value.status) == ("recording", 3)
+    assert "no sound device" in str(caught.value)
 
 
 def test_record_file_saves_the_input(tmp_path, alsa_device, monkeypatch):

@@ -1,3 +1,4 @@
+import errno
 import pathlib
 import struct
 
@@ -5,7 +6,7 @@ import numpy as np
 import pytest
 
 import kelvra
-from conftest import wav_bytes
+from conftest import ima_adpcm_bytes, wav_bytes
 
 RANDOM = np.random.default_rng(7)
 
@@ -80,11 +81,14 @@ def test_paths_of_every_kind(tmp_path):
         kelvra.write(str(tmp_path / "nul\0.wav"), samples, 8000)
 
 
-def test_eight_bit_samples_are_centred(tmp_path):
+def test_eight_bit_samples_are_centred_and_scale_by_256(tmp_path):
     path = tmp_path / "eight.wav"
     path.write_bytes(wav_bytes(1, 8000, 8, bytes([0x00, 0x80, 0xFF])))
     samples, rate = kelvra.read(path)
     assert (samples.tolist(), rate) == ([-128, 0, 127], 8000)
+    # The scaling the docstring shows keeps int16 and reaches the 16-bit range.
+    scaled = samples * 256
+    assert (scaled.dtype, scaled.tolist()) == (np.int16, [-32768, 0, 32512])
 
 
 def test_a_placeholder_data_size_reads_what_the_file_holds(tmp_path):
@@ -94,24 +98,72 @@ def test_a_placeholder_data_size_reads_what_the_file_holds(tmp_path):
     assert samples.tolist() == [[1, -1], [2, -2], [3, -3]]
 
 
-def test_more_than_two_channels_give_one_sample_per_frame(tmp_path):
+def test_more_than_two_channels_give_the_first_with_a_word(tmp_path):
     path = tmp_path / "three.wav"
     path.write_bytes(wav_bytes(3, 48000, 16, struct.pack("<12h", *range(12))))
-    samples, rate = kelvra.read(path)
-    assert (samples.shape, rate) == ((4,), 48000)
+    assert kelvra.info(path) == (3, 48000, 16, "16-bit integer PCM", 24 / (48000 * 6))
+    with pytest.warns(UserWarning, match="3 channels"):
+        samples, rate = kelvra.read(path)
+    assert (samples.tolist(), rate) == ([0, 3, 6, 9], 48000)
 
 
-@pytest.mark.parametrize("content", [None, b"not a wav file at all, but long enough to hold a header",
-                                     wav_bytes(1, 8000, 32, b"\0" * 8, format_tag=3)])
-def test_read_failures_raise_with_status(tmp_path, content):
+def _extensible_float():
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, 1, 8000, 32000, 4, 32, 22, 32, 4) + struct.pack("<H", 3) + bytes(14)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", 8) + bytes(8)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+# What read() says of each file it cannot read: the words its message must hold.
+REFUSED_FILES = [
+    ("text", b"not a wav file at all, but long enough to hold a header", "not a WAV file"),
+    ("float", wav_bytes(1, 8000, 32, b"\0" * 8, format_tag=3), "32-bit floating-point WAV file"),
+    ("extensible float", _extensible_float(), "32-bit floating-point WAV file"),
+    ("a-law", wav_bytes(1, 8000, 8, b"\0" * 8, format_tag=6), "A-law WAV file"),
+    ("mu-law", wav_bytes(1, 8000, 8, b"\0" * 8, format_tag=7), "mu-law WAV file"),
+    ("ima adpcm", ima_adpcm_bytes(2), "IMA ADPCM WAV file"),
+    ("flac", b"fLaC\0\0\0\x22" + bytes(64), "FLAC file"),
+    ("aiff", b"FORM\0\0\0\x40AIFFCOMM" + bytes(64), "AIFF file"),
+]
+
+
+@pytest.mark.parametrize("content, words", [case[1:] for case in REFUSED_FILES], ids=[c[0] for c in REFUSED_FILES])
+def test_a_file_read_cannot_take_is_named(tmp_path, content, words):
     path = tmp_path / "bad.wav"
-    if content is not None:
-        path.write_bytes(content)
+    path.write_bytes(content)
     with pytest.raises(kelvra.KelvraError) as caught:
         kelvra.read(path)
-    assert isinstance(caught.value, OSError)
     assert (caught.value.function, caught.value.status) == ("openwav", -1)
     assert str(path) in str(caught.value)
+    assert words in str(caught.value)
+
+
+def test_a_file_that_cannot_be_opened_raises_as_open_does(tmp_path):
+    missing = tmp_path / "missing.wav"
+    with pytest.raises(FileNotFoundError) as caught:
+        kelvra.read(missing)
+    assert (caught.value.errno, caught.value.filename) == (errno.ENOENT, str(missing))
+    with pytest.raises(IsADirectoryError):
+        kelvra.read(tmp_path)
+
+
+def test_integer_pcm_wider_than_32_bits_is_refused_not_zeroed(tmp_path):
+    path = tmp_path / "wide.wav"
+    path.write_bytes(wav_bytes(1, 8000, 64, bytes(range(1, 65))))
+    with pytest.raises(kelvra.KelvraError) as caught:
+        kelvra.read(path)
+    assert (caught.value.function, caught.value.status) == ("openwav", 1)
+    assert "64-bit integer PCM" in str(caught.value)
+
+
+def test_info_reads_what_read_refuses(tmp_path):
+    path = tmp_path / "ima.wav"
+    path.write_bytes(ima_adpcm_bytes(4))
+    info = kelvra.info(path)
+    assert (info.channels, info.rate, info.format) == (1, 8000, "IMA ADPCM")
+    assert info.seconds == pytest.approx(4 * 505 / 8000, rel=0.01)
+    (tmp_path / "text.wav").write_bytes(b"just some text, long enough")
+    with pytest.raises(ValueError, match="not a WAV file"):
+        kelvra.info(tmp_path / "text.wav")
 
 
 def test_write_failure_raises_with_status(tmp_path):

@@ -31,6 +31,12 @@ void wait_for_delivery(WaveInput* input, WaveBuffer* buffer) {
         platform::sleep_ms(late_delivery_step_ms);
 }
 
+// The bytes of the capture that hold the samples returned.
+uint32_t bytes_needed(int32_t count) {
+    const int64_t samples = std::min<int64_t>(capture_samples, int64_t{lead_in_samples} + std::max(count, 0));
+    return static_cast<uint32_t>(count > 0 ? samples * 2 : 0);
+}
+
 }  // namespace
 
 uint32_t buffer_wait_ms(int32_t samplerate) {
@@ -63,7 +69,11 @@ int32_t record_buffer(int32_t samplerate, int32_t count, int16_t* buffer) {
     platform::sleep_ms(buffer_wait_ms(samplerate));
     wait_for_delivery(input, &header);
     platform::wave_input_stop(input);
+    const uint32_t delivered = platform::wave_input_bytes_delivered(input, &header);
     platform::wave_input_close(input);
+    // An input that stopped delivering (its server died or froze) leaves the
+    // samples asked for unrecorded: a capture that did not run, not silence.
+    if (delivered < bytes_needed(count)) return 6;
 
     if (count > 0) std::memcpy(buffer, scratch.get() + lead_in_samples, sizeof(int16_t) * count);
     return 0;

@@ -83,12 +83,33 @@ TEST_F(BufferCapture, LateDeliveryGivesTheDeliveredSamples) {
         EXPECT_EQ(step, 10u);
 }
 
-TEST_F(BufferCapture, NoDeliveryGivesSilenceAfterThreeSecondsMore) {
+TEST_F(BufferCapture, NoDeliveryFailsAfterTwoSecondsMoreAndLeavesTheBuffer) {
     fake::state().delivery_after_ms = fake::never;
     std::vector<int16_t> buffer(1536, 77);
-    EXPECT_EQ(recording(44100, 1536, buffer.data()), 0);
-    EXPECT_EQ(buffer, std::vector<int16_t>(1536, 0));
-    EXPECT_EQ(late_wait_ms(), 3000u);
+    EXPECT_EQ(recording(44100, 1536, buffer.data()), 6);
+    EXPECT_EQ(buffer, std::vector<int16_t>(1536, 77));
+    EXPECT_EQ(late_wait_ms(), 2000u);
+}
+
+// An input that stops part-way fails only when the samples returned were not
+// all recorded: the lead-in and the samples asked for, at most the capture.
+TEST_F(BufferCapture, AShortDeliveryFailsWhenItMissesSamplesAskedFor) {
+    struct Case {
+        int32_t count;
+        uint32_t recorded_bytes;
+        int32_t result;
+    };
+    for (const Case c : {Case{4, 1032, 0}, Case{4, 1030, 6}, Case{1536, 4096, 0}, Case{1536, 4094, 6},
+                         Case{3000, 4094, 6}, Case{0, 0, 0}}) {
+        fake::reset();
+        fake::state().recorded_bytes = c.recorded_bytes;
+        fake::state().input_samples = std::vector<int16_t>(2048, 9);
+        std::vector<int16_t> buffer(std::max(c.count, 1), 77);
+        EXPECT_EQ(recording(44100, c.count, buffer.data()), c.result) << c.count << " " << c.recorded_bytes;
+        if (c.result != 0) {
+            EXPECT_EQ(buffer, std::vector<int16_t>(buffer.size(), 77));
+        }
+    }
 }
 
 TEST_F(BufferCapture, TheBoundIsElapsedTimeWhenSleepsRunLong) {
@@ -96,10 +117,10 @@ TEST_F(BufferCapture, TheBoundIsElapsedTimeWhenSleepsRunLong) {
     fake::state().delivery_after_ms = fake::never;
     fake::state().sleep_overrun_ms = 6;
     std::vector<int16_t> buffer(4);
-    EXPECT_EQ(recording(44100, 4, buffer.data()), 0);
+    EXPECT_EQ(recording(44100, 4, buffer.data()), 6);
     const uint64_t timed_wait = 46 + 6;
-    EXPECT_GE(fake::state().clock_ms - timed_wait, 3000u);
-    EXPECT_LT(fake::state().clock_ms - timed_wait, 3000u + 16u);
+    EXPECT_GE(fake::state().clock_ms - timed_wait, 2000u);
+    EXPECT_LT(fake::state().clock_ms - timed_wait, 2000u + 16u);
 }
 
 TEST_F(BufferCapture, QueuesOneBufferOf2048Samples) {

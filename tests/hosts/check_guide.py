@@ -1,8 +1,9 @@
 """Checks the host guide against what the tests compile and the export list:
 every block marked <!-- docs/hosts/NAME --> is that file, byte for byte;
 every file of docs/hosts/ is shown; every declaration block (a shown file
-or a VBA/VB6 block of Declare statements) and the LabVIEW table name each
-of the ten exported functions.
+other than the example programs tone*, the .def files, or a VBA/VB6 block
+of Declare statements) and the LabVIEW table name each of the ten
+exported functions.
     check_guide.py ROOT"""
 import pathlib
 import re
@@ -25,7 +26,9 @@ for block in blocks:
             failures.append(f"{marker}: shown in the guide but no such file")
         elif path.read_text() != text:
             failures.append(f"{marker}: the guide's block differs from the file")
-    declares = marker or (language == "vb" and "Declare" in text)
+    name = pathlib.PurePath(marker).name.lower() if marker else ""
+    program = name.startswith("tone") or name.endswith(".def")
+    declares = (marker and not program) or (language == "vb" and "Declare" in text)
     if declares:
         for name in names:
             if not re.search(rf"\b{name}\b", text):

@@ -60,21 +60,29 @@ TEST_F(AlsaCapture, RecordflieSavesTheInputAsAWav) {
 }
 
 // Exact silence at the start of a capture is not yet the input: up to a tenth
-// of a second of it (800 frames at 8000 a second) is held back.
-TEST_F(AlsaCapture, RecordingSkipsLeadingSilenceUpToATenthOfASecond) {
+// of a second of it (800 frames at 8000 a second) is held back. Silence that
+// comes once the input has begun is the input's, kept whole wherever it falls
+// (600 frames cover whole blocks of the reads).
+TEST_F(AlsaCapture, RecordingSkipsLeadingSilenceUpToATenthOfASecondButKeepsLaterSilence) {
     struct Case {
         std::size_t leading_zeros;
         std::size_t zeros_kept;
+        std::size_t later_zeros;  // after the input's first 1000 samples
     };
-    for (const Case c : {Case{1, 0}, Case{300, 0}, Case{800, 0}, Case{900, 100}}) {
+    for (const Case c : {Case{1, 0, 0}, Case{300, 0, 0}, Case{800, 0, 0}, Case{900, 100, 0}, Case{0, 0, 600},
+                         Case{300, 0, 600}}) {
+        std::vector<int16_t> sound(samples.begin(), samples.begin() + 1000);
+        sound.insert(sound.end(), c.later_zeros, 0);
+        sound.insert(sound.end(), samples.begin() + 1000, samples.end());
         std::vector<int16_t> input_samples(c.leading_zeros, 0);
-        input_samples.insert(input_samples.end(), samples.begin(), samples.end());
+        input_samples.insert(input_samples.end(), sound.begin(), sound.end());
         write_bytes(input, raw_bytes(input_samples));
         std::vector<int16_t> expected(c.zeros_kept, 0);
-        expected.insert(expected.end(), samples.begin(), samples.end());
+        expected.insert(expected.end(), sound.begin(), sound.end());
         std::vector<int16_t> buffer(1536);
-        ASSERT_EQ(recording(8000, 1536, buffer.data()), 0) << c.leading_zeros;
-        EXPECT_EQ(buffer, std::vector<int16_t>(expected.begin() + 512, expected.begin() + 2048)) << c.leading_zeros;
+        const std::string what = std::to_string(c.leading_zeros) + " leading, " + std::to_string(c.later_zeros) + " later";
+        ASSERT_EQ(recording(8000, 1536, buffer.data()), 0) << what;
+        EXPECT_EQ(buffer, std::vector<int16_t>(expected.begin() + 512, expected.begin() + 2048)) << what;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "kelvra.h"
 #include "support/alsa_home.h"
@@ -70,12 +71,13 @@ protected:
             if (std::getenv("KELVRA_TEST_REQUIRE_OTHER_USER")) FAIL() << "needs root and KELVRA_TEST_OTHER_USER";
             GTEST_SKIP() << "needs root and KELVRA_TEST_OTHER_USER";
         }
-        setenv("TMPDIR", fallback.path().c_str(), 1);
+        temp_dir.emplace("TMPDIR", fallback.path());
     }
 
     const passwd* user = nullptr;
     TempFolder home_folder, fallback, elsewhere;
     AlsaHome home{home_folder, null_device()};
+    std::optional<ScopedVariable> temp_dir;
     std::vector<int16_t> tone = std::vector<int16_t>(64, 1000);
     const std::vector<uint8_t> original{1, 2, 3, 4};
 };
@@ -97,7 +99,7 @@ TEST_F(FolderSwap, TheOtherUserNeverRedirectsTheFiles) {
         if (c.owned_by_other) {
             ASSERT_EQ(chown(base.path().c_str(), user->pw_uid, user->pw_gid), 0);
         }
-        setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1);
+        ScopedVariable runtime_dir("XDG_RUNTIME_DIR", base.path());
         // The folder as an earlier call left it, and files the swap would aim at.
         const std::string folder = base / own_name;
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/scoped_variable.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -27,14 +28,12 @@ bool write_and_close(std::FILE* file, const std::vector<uint8_t>& bytes) {
 
 class PrivateFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1);
-        setenv("TMPDIR", fallback.path().c_str(), 1);
-    }
     std::string folder() const { return base / own_name; }
     PrivateFolderHandle open() { return PrivateFolderHandle(open_private_folder()); }
 
     TempFolder base, fallback;
+    // Put back before the folders go: the temporary folder of later tests is TMPDIR's.
+    ScopedVariable runtime_dir{"XDG_RUNTIME_DIR", base.path()}, temp_dir{"TMPDIR", fallback.path()};
     const std::vector<uint8_t> original{1, 2, 3};
 };
 
@@ -86,7 +85,7 @@ TEST_F(PrivateFiles, AMissingOrUnsafeBaseGivesWayToTheNext) {
         if (c.mode) {
             ASSERT_EQ(chmod(runtime.path().c_str(), c.mode), 0);
         }
-        setenv("XDG_RUNTIME_DIR", runtime_base.c_str(), 1);
+        runtime_dir.set(runtime_base);
         auto handle = open();
         ASSERT_TRUE(handle) << c.what;
         ASSERT_TRUE(write_and_close(create_private_file(handle.get(), "temp.wav"), original)) << c.what;

@@ -22,7 +22,7 @@
 
 #include "kelvra.h"
 #include "support/alsa_home.h"
-#include "support/child_process.h"
+#include "support/server_streams.h"
 #include "support/tone_analysis.h"
 
 namespace {
@@ -30,8 +30,8 @@ namespace {
 using namespace kelvra::test;
 using namespace std::chrono_literals;
 
-constexpr int32_t rate = 44100;
-constexpr std::size_t window = rate / 10;  // 100 ms
+constexpr int32_t rate = server_rate;
+constexpr std::size_t window = server_window;
 constexpr double loud = 1000;               // rms of a window that holds sound
 constexpr double tolerance = 0.03;          // frequencies within 3 %
 
@@ -40,88 +40,6 @@ std::string env(const char* name) {
     return value ? value : "";
 }
 
-// A latency of 0 leaves it to the server, which then runs the sink far ahead.
-std::vector<std::string> pulse_format_args(int latency_ms = 20) {
-    std::vector<std::string> a{"--raw", "--format=s16le", "--rate=" + std::to_string(rate), "--channels=1"};
-    if (latency_ms > 0) a.push_back("--latency-msec=" + std::to_string(latency_ms));
-    return a;
-}
-
-// What reaches the output monitor, read on a thread as it arrives.
-class MonitorRecording {
-public:
-    explicit MonitorRecording(const std::string& monitor) : parec_(args(monitor), ChildProcess::Pipe::from_stdout) {
-        reader_ = std::thread([this] {
-            int16_t block[512];
-            ssize_t got;
-            while ((got = read(parec_.fd(), block, sizeof block)) > 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                samples_.insert(samples_.end(), block, block + got / 2);
-            }
-        });
-    }
-    ~MonitorRecording() {
-        parec_.end();
-        reader_.join();
-    }
-    std::size_t size() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return samples_.size();
-    }
-    std::vector<int16_t> since(std::size_t mark) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::vector<int16_t>(samples_.begin() + std::min(mark, samples_.size()), samples_.end());
-    }
-    // True once the monitor delivers: the recording is under way.
-    bool wait_until_flowing() {
-        for (int i = 0; i < 500 && size() < window; ++i) std::this_thread::sleep_for(10ms);
-        return size() >= window;
-    }
-
-private:
-    static std::vector<std::string> args(const std::string& monitor) {
-        auto a = pulse_format_args();
-        a.insert(a.begin(), {"parec", "-d", monitor});
-        return a;
-    }
-    ChildProcess parec_;
-    std::mutex mutex_;
-    std::vector<int16_t> samples_;
-    std::thread reader_;
-};
-
-// A steady tone played into the sink behind the default source.
-class ToneIntoSource {
-public:
-    ToneIntoSource(const std::string& sink, double hz, int latency_ms = 20)
-        : pacat_(args(sink, latency_ms), ChildProcess::Pipe::to_stdin) {
-        std::signal(SIGPIPE, SIG_IGN);  // the helper may go first at the end
-        writer_ = std::thread([this, hz] {
-            std::vector<int16_t> block(window);
-            for (uint64_t n = 0; !done_; n += block.size()) {
-                for (std::size_t i = 0; i < block.size(); ++i)
-                    block[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * double(n + i) / rate));
-                if (write(pacat_.fd(), block.data(), block.size() * 2) <= 0) break;  // paced by the pipe
-            }
-        });
-    }
-    ~ToneIntoSource() {
-        done_ = true;
-        pacat_.end();
-        writer_.join();
-    }
-
-private:
-    static std::vector<std::string> args(const std::string& sink, int latency_ms) {
-        auto a = pulse_format_args(latency_ms);
-        a.insert(a.begin(), {"pacat", "-d", sink});
-        return a;
-    }
-    ChildProcess pacat_;
-    std::atomic<bool> done_{false};
-    std::thread writer_;
-};
-
 class RealSound : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,7 +47,7 @@ protected:
             if (!env("KELVRA_TEST_REQUIRE_REAL_SOUND").empty()) FAIL() << "no sound server configured";
             GTEST_SKIP() << "no sound server configured";
         }
-        setenv("PULSE_SERVER", server.c_str(), 1);
+        pulse_server.emplace("PULSE_SERVER", server);
         home.emplace(folder, "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
         in_folder.emplace(folder.path());
     }
@@ -190,6 +108,7 @@ protected:
     std::string monitor = env("KELVRA_TEST_OUTPUT_MONITOR");
     std::string input_sink = env("KELVRA_TEST_INPUT_SINK");
     TempFolder folder;
+    std::optional<ScopedVariable> pulse_server;
     std::optional<AlsaHome> home;
     std::optional<CurrentDirectory> in_folder;
     std::string resume_output;  // the command that undoes a suspension, once there is one

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "fifo_device.h"
 #include "support/alsa_home.h"
 #include "support/forked_child.h"
+#include "support/watched_child.h"
 
 namespace {
 
@@ -64,5 +66,62 @@ TEST_F(Unload, ProcessExitWhileALoopPlaysEndsCleanly) {
         EXPECT_EQ(wait_for_child(child, std::chrono::seconds(20)), 0) << "unload first: " << unload_first;
     }
 }
+
+// dlclose while a loop plays into a device that takes its frames or into one
+// that stalls: the call returns at once, the host runs on with nothing of the
+// library's left running unmapped code, and a library loaded again plays.
+struct UnloadCase {
+    const char* name;
+    bool device_stalled;
+};
+void PrintTo(const UnloadCase& c, std::ostream* os) { *os << c.name; }
+
+class UnloadWithinASecond : public ::testing::TestWithParam<UnloadCase> {
+protected:
+    TempFolder folder;
+};
+
+using SavewavFunction = int32_t (*)(const char*, int32_t, int32_t, int32_t, const int16_t*, const int16_t*);
+
+std::string saved_tone(void* library, const TempFolder& folder, const char* name, int16_t value) {
+    auto save = reinterpret_cast<SavewavFunction>(dlsym(library, "savewav16"));
+    const std::vector<int16_t> samples(8000, value);  // more than the FIFO holds
+    const std::string path = folder / name;
+    if (!save || save(path.c_str(), 1, 8000, 8000, samples.data(), samples.data()) != 1) return "";
+    return path;
+}
+
+TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
+    const UnloadCase& c = GetParam();
+    constexpr int16_t loop_value = 3000, later_value = 12345;
+    const ChildOutcome out = run_watched(std::chrono::seconds(5), [&](ChildReport& report) {
+        FifoDevice device(folder);
+        if (!device.ready()) return report.fail("no FIFO");
+        if (!c.device_stalled) device.start_reading(loop_value);
+        void* library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return report.fail("no library");
+        auto play = reinterpret_cast<PlayfileFunction>(dlsym(library, "Playfile"));
+        const std::string loop = saved_tone(library, folder, "loop.wav", loop_value);
+        if (loop.empty() || play(loop.c_str(), 0) == 0) return report.fail("the loop did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double unload_ms = ms_taken([&] { dlclose(library); });
+        if (unload_ms > 1000) report.fail("dlclose took " + std::to_string(unload_ms) + " ms");
+        // Long enough for a thread left in unmapped code to bring the process down.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        device.start_reading(later_value);
+        library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return report.fail("the library did not load again");
+        play = reinterpret_cast<PlayfileFunction>(dlsym(library, "Playfile"));
+        const std::string later = saved_tone(library, folder, "later.wav", later_value);
+        if (later.empty() || play(later.c_str(), 1) == 0) return report.fail("the library loaded again refused to play");
+        if (!device.heard(4000, std::chrono::seconds(2))) report.fail("the library loaded again played nothing");
+    });
+    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 5 s, killed; -2: crashed)";
+    EXPECT_EQ(out.failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnloadWithinASecond,
+                         ::testing::Values(UnloadCase{"WhileALoopPlays", false}, UnloadCase{"WhileItsDeviceStalls", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,25 +1,35 @@
 #pragma once
 // Gives this process a home of its own whose .asoundrc decides what ALSA's
 // "default" device is. ALSA reads its configuration once and keeps it, so the
-// kept configuration is dropped here and read afresh at the next open.
+// kept configuration is dropped here and read afresh at the next open; the
+// home and the configuration are put back as they were afterwards.
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "scoped_variable.h"
 #include "temp_folder.h"
 
 namespace kelvra::test {
 
 class AlsaHome {
 public:
-    AlsaHome(const TempFolder& folder, const std::string& asoundrc) {
-        std::ofstream(folder / ".asoundrc") << asoundrc;
-        setenv("HOME", folder.path().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    AlsaHome(const TempFolder& folder, const std::string& asoundrc)
+        : home_("HOME", written(folder, asoundrc)), runtime_dir_("XDG_RUNTIME_DIR", folder.path()) {
         snd_config_update_free_global();
     }
+    ~AlsaHome() { snd_config_update_free_global(); }
+    AlsaHome(const AlsaHome&) = delete;
+    AlsaHome& operator=(const AlsaHome&) = delete;
+
+private:
+    static const std::string& written(const TempFolder& folder, const std::string& asoundrc) {
+        std::ofstream(folder / ".asoundrc") << asoundrc;
+        return folder.path();
+    }
+    ScopedVariable home_, runtime_dir_;
 };
 
 // Everything played goes to `played` and everything captured comes from

@@ -47,9 +47,10 @@ void deliver_if_due(WaveInput* input) {
     if (!input->started || input->delivered || !input->buffer) return;
     if (s.delivery_after_ms == fake::never || s.clock_ms - input->started_at < s.delivery_after_ms) return;
     WaveBuffer* b = input->buffer;
-    const std::size_t bytes = std::min<std::size_t>(b->length, s.input_samples.size() * 2);
+    const uint32_t recorded = std::min(b->length, s.recorded_bytes);
+    const std::size_t bytes = std::min<std::size_t>(recorded, s.input_samples.size() * 2);
     std::memcpy(b->data, s.input_samples.data(), bytes);
-    b->bytes_recorded = b->length;
+    b->bytes_recorded = recorded;
     b->flags |= wave_buffer_done;
     input->delivered = true;
     s.buffer_queued = false;

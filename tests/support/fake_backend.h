@@ -29,6 +29,9 @@ struct State {
     // Fake milliseconds after start at which the device hands back the
     // buffer filled with `input_samples`; `never` keeps it.
     uint64_t delivery_after_ms = 0;
+    // How many bytes of the buffer the device records before it stops
+    // delivering, as an input whose server dies does; at most its length.
+    uint32_t recorded_bytes = UINT32_MAX;
     std::vector<int16_t> input_samples;
     WaveFormat opened_format{};
     WaveBuffer prepared_buffer{};  // the buffer as it was handed to prepare

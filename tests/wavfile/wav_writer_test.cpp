@@ -29,6 +29,24 @@ TEST(SaveWav16, InterleavesStereoLittleEndian) {
               (std::vector<uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF, 0x03, 0x00, 0xFD, 0xFF}));
 }
 
+TEST(SaveWav16, ReplacesALongerFileOfTheSameName) {
+    TempDir dir;
+    const std::string path = dir.file("s.wav");
+    const auto earlier = random_samples(1000, 4);
+    ASSERT_EQ(savewav16(path.c_str(), 2, 44100, 1000, earlier.data(), earlier.data()), 1);
+    const int16_t left[] = {1, 2, 3};
+    ASSERT_EQ(savewav16(path.c_str(), 1, 8000, 3, left, left), 1);
+    const auto b = read_bytes(path);
+    ASSERT_EQ(b.size(), 44u + 6u);  // nothing of the earlier file is left behind the samples
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 44, b.end()), (std::vector<uint8_t>{1, 0, 2, 0, 3, 0}));
+    int32_t channels = 0, rate = 0, frames = 0;
+    int16_t l[4] = {}, r[4] = {};
+    ASSERT_EQ(openwav(path.c_str(), &channels, &rate, &frames, 4, l, r), 1);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, 8000);
+    EXPECT_EQ(frames, 3);
+}
+
 // Round trips over lengths that cross the writer's and reader's internal block
 // sizes, read back by openwav and, where the build has one, by a reader
 // written apart from this library.

@@ -5,7 +5,6 @@
 //   stop <name>                         ends the recording
 //   save <name> <path>                  writes the take as a WAV file
 //   close <name>                        releases the recorder
-#include <pthread.h>
 
 #include <cctype>
 #include <cerrno>
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
+#include "fork_handlers.h"
 #include "recorder.h"
 #include "command_words.h"
 #include "../platform.h"
@@ -155,18 +154,17 @@ void forget_in_child() {
     i.mutex_.unlock();
 }
 
-// Destroyed at unload or exit, which stops any recording still running.
-Interpreter& interpreter() {
-    static Interpreter the_interpreter;
-    static const int fork_safe = pthread_atfork(lock_for_fork, unlock_in_parent, forget_in_child);
-    (void)fork_safe;
-    return the_interpreter;
-}
+// Made at load and never destroyed, like the capture service its recorders use.
+Interpreter* const the_interpreter = new Interpreter;
+Interpreter& interpreter() { return *the_interpreter; }
 
 }  // namespace
 
+namespace alsa {
+ForkHandlers command_fork_handlers() { return {lock_for_fork, unlock_in_parent, forget_in_child}; }
+}  // namespace alsa
+
 int send_command(const char* command, char* reply, unsigned reply_size) {
-    alsa::keep_quiet();
     if (reply && reply_size > 0) reply[0] = '\0';
     try {
         Words words;

@@ -1,5 +1,7 @@
 #include "device.h"
 
+#include "device_lock.h"
+
 namespace kelvra::platform::alsa {
 namespace {
 
@@ -27,17 +29,17 @@ private:
     snd_lib_error_handler_t replaced_;
 };
 
+// Installed when the library is loaded, before any call can reach ALSA.
+QuietErrors quiet;
+
 }  // namespace
 
-void keep_quiet() { static QuietErrors quiet; }
-
 snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, unsigned channels, uint32_t rate) {
-    keep_quiet();
     if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
+    if (open_device(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
     if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, latency_us) < 0) {
-        snd_pcm_close(pcm);
+        close_device(pcm);
         return nullptr;
     }
     return pcm;

@@ -6,10 +6,6 @@
 
 namespace kelvra::platform::alsa {
 
-// Routes ALSA's error messages to a handler that drops them. Every entry point
-// of the layer calls this before its first ALSA call.
-void keep_quiet();
-
 // The "default" device for `stream`, set up for interleaved samples of
 // `format`, in non-blocking mode so that a stop is never held up by a device
 // that does not move. Null when it cannot be opened in that format.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "capture_stream.h"
+#include "capture_worker.h"
 #include "wav_file_format.h"
 
 namespace kelvra::platform::alsa {
@@ -15,25 +15,37 @@ class Recorder {
 public:
     // Null when the file has no usable format or the device does not open for it.
     static std::unique_ptr<Recorder> open(const char* format_file);
-    Recorder(snd_pcm_t* pcm, const PcmFormat& format);
+    explicit Recorder(const PcmFormat& format);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
 
     enum class Start { recording, past_the_end, device_failed };
     // Records in the background from `from_ms` into the take, replacing what
     // lay beyond, for `length_ms`.
     Start record(uint64_t from_ms, uint64_t length_ms);
-    void stop() { stream_.stop(); }
-    // Writes the take as a PCM WAV file in the recording format.
+    // Ends the recording: no frame enters the take after it.
+    void stop();
+    // Writes the take as a PCM WAV file in the recording format; false when
+    // nothing was recorded, or the file cannot be written.
     bool save(const char* path);
 
 private:
+    // What was recorded. Shared with the capture worker, which may hand it a
+    // block after the recorder is gone.
+    struct Take {
+        std::mutex mutex;
+        std::vector<uint8_t> bytes;
+        uint64_t limit = 0;
+        bool recording = false;
+        bool add(const uint8_t* block, std::size_t size);
+    };
+
     uint64_t bytes_for(uint64_t ms) const;
-    bool take(const uint8_t* bytes, std::size_t size);
 
     const PcmFormat format_;
-    std::mutex mutex_;  // guards the take, which the capture thread fills
-    std::vector<uint8_t> take_;
-    uint64_t take_limit_ = 0;
-    CaptureStream stream_;  // last: stopped before the take goes away
+    const std::shared_ptr<Take> take_ = std::make_shared<Take>();
+    Capture capture_;
 };
 
 }  // namespace kelvra::platform::alsa

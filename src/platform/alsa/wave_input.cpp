@@ -1,11 +1,11 @@
 // Wave input over ALSA's "default" capture device: one queued buffer,
-// filled in order by the capture stream's thread.
+// filled in order by the capture worker.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include "capture_stream.h"
+#include "capture_worker.h"
 #include "device.h"
 #include "../platform.h"
 
@@ -20,56 +20,66 @@ constexpr int error_bad_format = 32;
 constexpr int error_still_queued = 33;
 constexpr int error_unprepared = 34;
 constexpr uint16_t format_pcm = 1;
-}  // namespace
 
-struct WaveInput {
-    WaveInput(snd_pcm_t* pcm, uint32_t rate, uint32_t frame_bytes, uint16_t bits)
-        : stream(pcm, rate, frame_bytes, alsa::silence_byte(bits)) {}
+// The queued buffer and how far it is filled. Shared with the capture
+// worker, which may hand it a block after the input is closed.
+struct Filling {
+    std::mutex mutex;
+    WaveBuffer* queued = nullptr;
+    WaveBuffer* last = nullptr;  // the buffer most recently handed back
+    uint32_t filled = 0;
 
-    // Runs on the capture thread: fills the queued buffer from where it stands.
+    // Fills the queued buffer from where it stands; once it is handed back,
+    // no frame enters it.
     bool take(const uint8_t* bytes, std::size_t size) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!queued) return true;
-        const std::size_t room = queued->length - filled;
-        const std::size_t copied = std::min(room, size);
+        const std::size_t copied = std::min<std::size_t>(queued->length - filled, size);
         std::memcpy(queued->data + filled, bytes, copied);
         filled += static_cast<uint32_t>(copied);
         return filled < queued->length;
     }
+};
+}  // namespace
+
+struct WaveInput {
+    std::shared_ptr<Filling> filling = std::make_shared<Filling>();
+    alsa::Capture capture;
 
     // Ends capture and hands the queued buffer back with what it holds.
     void hand_back() {
-        stream.stop();
-        std::lock_guard<std::mutex> lock(mutex);
+        alsa::stop_capture(capture);
+        std::lock_guard<std::mutex> lock(filling->mutex);
+        WaveBuffer* queued = filling->queued;
         if (!queued) return;
-        queued->bytes_recorded = filled;
+        queued->bytes_recorded = filling->filled;
         queued->flags |= wave_buffer_done;
-        last = queued;
-        queued = nullptr;
+        filling->last = queued;
+        filling->queued = nullptr;
     }
-
-    alsa::CaptureStream stream;
-    std::mutex mutex;           // guards the buffer fields the capture thread touches
-    WaveBuffer* queued = nullptr;
-    WaveBuffer* last = nullptr;  // the buffer most recently handed back
-    uint32_t filled = 0;
 };
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
-    alsa::keep_quiet();
     if (!input) return error_invalid_parameter;
     const uint32_t frame_bytes = format.channels * (format.bits_per_sample / 8u);
     if (format.format_tag != format_pcm || format.block_align != frame_bytes || frame_bytes == 0)
         return error_bad_format;
-    snd_pcm_t* pcm =
-        alsa::open_default(SND_PCM_STREAM_CAPTURE, format.bits_per_sample, format.channels, format.samples_per_second);
-    if (!pcm) return error_no_device;
+    WaveInput* opened = nullptr;
     try {
-        *input = new WaveInput(pcm, format.samples_per_second, frame_bytes, format.bits_per_sample);
+        opened = new WaveInput;
     } catch (...) {
-        snd_pcm_close(pcm);
         return error_general;
     }
+    std::shared_ptr<Filling> filling = opened->filling;
+    opened->capture = alsa::open_capture(format.bits_per_sample, format.channels, format.samples_per_second,
+                                         [filling](const uint8_t* bytes, std::size_t size) {
+                                             return filling->take(bytes, size);
+                                         });
+    if (!opened->capture) {
+        delete opened;
+        return error_no_device;
+    }
+    *input = opened;
     return 0;
 }
 
@@ -82,26 +92,24 @@ int wave_input_prepare(WaveInput* input, WaveBuffer* buffer, uint32_t header_siz
 int wave_input_add_buffer(WaveInput* input, WaveBuffer* buffer, uint32_t header_size) {
     if (!input || !buffer || header_size != wave_header_size) return error_invalid_parameter;
     if (!(buffer->flags & wave_buffer_prepared)) return error_unprepared;
-    std::lock_guard<std::mutex> lock(input->mutex);
-    if (input->queued) return error_still_queued;
+    std::lock_guard<std::mutex> lock(input->filling->mutex);
+    if (input->filling->queued) return error_still_queued;
     buffer->flags &= ~wave_buffer_done;
-    input->queued = buffer;
-    input->filled = 0;
+    input->filling->queued = buffer;
+    input->filling->filled = 0;
     return 0;
 }
 
 int wave_input_start(WaveInput* input) {
     if (!input) return error_invalid_parameter;
-    return input->stream.start([input](const uint8_t* bytes, std::size_t size) { return input->take(bytes, size); })
-               ? 0
-               : error_general;
+    return alsa::start_capture(input->capture) ? 0 : error_general;
 }
 
 uint32_t wave_input_bytes_delivered(WaveInput* input, WaveBuffer* buffer) {
     if (!input || !buffer) return 0;
-    std::lock_guard<std::mutex> lock(input->mutex);
-    if (buffer == input->queued) return input->filled;
-    return buffer == input->last ? buffer->bytes_recorded : 0;
+    std::lock_guard<std::mutex> lock(input->filling->mutex);
+    if (buffer == input->filling->queued) return input->filling->filled;
+    return buffer == input->filling->last ? buffer->bytes_recorded : 0;
 }
 
 int wave_input_stop(WaveInput* input) {
@@ -115,6 +123,7 @@ int wave_input_reset(WaveInput* input) { return wave_input_stop(input); }
 int wave_input_close(WaveInput* input) {
     if (!input) return error_invalid_parameter;
     input->hand_back();
+    alsa::close_capture(input->capture);
     delete input;
     return 0;
 }

@@ -1,5 +1,6 @@
-/* Uses an installed kelvra from plain C: a tone, a square wave, and a stereo
-   file written and read back. Exits 1 on the first wrong result.
+/* Uses an installed kelvra from plain C: the header's version against the
+   package's (EXPECTED_VERSION, given by the build), a tone, a square wave,
+   and a stereo file written and read back. Exits 1 on a wrong result.
    Usage: kelvra_consumer [SCRATCH.wav] */
 #include <stdint.h>
 #include <stdio.h>
@@ -14,6 +15,17 @@ static void expect(int ok, const char* what) {
         fprintf(stderr, "kelvra_consumer: %s\n", what);
         ++failures;
     }
+}
+
+#define TEXT(x) #x
+#define VERSION_OF(major, minor, patch) TEXT(major) "." TEXT(minor) "." TEXT(patch)
+
+static void check_version(void) {
+    expect(strcmp(KELVRA_VERSION_STRING,
+                  VERSION_OF(KELVRA_VERSION_MAJOR, KELVRA_VERSION_MINOR, KELVRA_VERSION_PATCH)) == 0,
+           "KELVRA_VERSION_STRING differs from its parts");
+    expect(strcmp(KELVRA_VERSION_STRING, EXPECTED_VERSION) == 0,
+           "the header's version is not the package's: " KELVRA_VERSION_STRING " vs " EXPECTED_VERSION);
 }
 
 static void check_sinewave(void) {
@@ -57,6 +69,7 @@ static void check_round_trip(const char* path) {
 }
 
 int main(int argc, char** argv) {
+    check_version();
     check_sinewave();
     check_square();
     check_round_trip(argc > 1 ? argv[1] : "kelvra-consumer.wav");

@@ -1,0 +1,20 @@
+#pragma once
+// What each part of the layer does around a fork(). The handlers are
+// installed once, when the library is loaded (never lazily: a child forked
+// while another thread ran a first-use initializer would inherit it half
+// done), in one order: a lock that is held across calls into another part
+// is taken first. Each part's child handler leaves the child with none of
+// the parent's threads, devices or requests.
+namespace kelvra::platform::alsa {
+
+struct ForkHandlers {
+    void (*lock_for_fork)();
+    void (*unlock_in_parent)();
+    void (*renew_in_child)();
+};
+
+ForkHandlers command_fork_handlers();  // its lock is held across capture calls
+ForkHandlers player_fork_handlers();
+ForkHandlers capture_fork_handlers();
+
+}  // namespace kelvra::platform::alsa

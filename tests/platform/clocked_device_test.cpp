@@ -1,0 +1,143 @@
+// Playback and capture through a device that keeps real time and lets one
+// opener in at a time, as a sound card does: the file and null devices take
+// every frame at once and any number of openers, so they cannot show a sound
+// cut short or a device taken by the sound before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "file_device_output.h"
+#include "kelvra.h"
+#include "support/alsa_home.h"
+#include "support/clocked_device.h"
+
+namespace {
+
+using namespace kelvra::test;
+
+constexpr int32_t rate = 8000;
+
+std::vector<int16_t> ramp(std::size_t count, int step, int start) {
+    std::vector<int16_t> r(count);
+    for (std::size_t i = 0; i < count; ++i) r[i] = static_cast<int16_t>(start + static_cast<int>(i) * step);
+    return r;
+}
+
+// How many samples from the start of `got` are the ones `wanted` begins with.
+std::size_t same_from_start(const std::vector<int16_t>& got, const std::vector<int16_t>& wanted) {
+    const std::size_t n = std::min(got.size(), wanted.size());
+    return static_cast<std::size_t>(std::mismatch(got.begin(), got.begin() + n, wanted.begin()).first - got.begin());
+}
+
+class Clocked : public ::testing::Test {
+protected:
+    ClockedDevice device_files() const { return {folder / "played.raw", folder / "captured.raw", folder / "device.lock"}; }
+
+    // True once `sound` stands whole in what the clock played, within a bound
+    // far past its length.
+    bool played_whole(const std::vector<int16_t>& sound) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const auto out = output_samples(device_files().played);
+            if (std::search(out.begin(), out.end(), sound.begin(), sound.end()) != out.end()) return true;
+            if (std::chrono::steady_clock::now() >= give_up) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    void save(const std::string& path, const std::vector<int16_t>& mono) {
+        ASSERT_EQ(savewav16(path.c_str(), 1, rate, static_cast<int32_t>(mono.size()), mono.data(), mono.data()), 1);
+    }
+
+    TempFolder folder;
+    CurrentDirectory in_folder{folder.path()};
+};
+
+// The device holds a tenth of a second that the clock has yet to play when
+// the last frame is written: a sound played once is over only when that
+// tail has been played, not dropped with the device.
+TEST_F(Clocked, ASoundPlayedOncePlaysToItsLastFrame) {
+    AlsaHome home{folder, clocked_device(device_files())};
+    const auto sound = ramp(1600, 7, -5000);  // a fifth of a second
+    const std::string path = folder / "once.wav";
+    save(path, sound);
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    EXPECT_TRUE(played_whole(sound)) << output_samples(device_files().played).size() << " samples played of "
+                                     << sound.size();
+    stopplay();
+}
+
+// A request that replaces a sound, or follows a stop, opens the device that
+// sound holds: it waits for the sound to let the device go, and then plays.
+TEST_F(Clocked, ASoundThatReplacesALoopGetsTheDevice) {
+    AlsaHome home{folder, clocked_device(device_files())};
+    const std::string loop = folder / "loop.wav";
+    save(loop, std::vector<int16_t>(800, 1000));
+    const auto sound = ramp(1200, 11, 3);
+    const std::string once = folder / "once.wav";
+    save(once, sound);
+    std::vector<int16_t> sound_in_stereo;  // the same sound left and right
+    for (int16_t s : sound) sound_in_stereo.insert(sound_in_stereo.end(), {s, s});
+    const struct {
+        const char* what;
+        std::function<void()> replace;
+        const std::vector<int16_t>& played;
+    } cases[] = {
+        {"Playfile", [&] { EXPECT_EQ(Playfile(once.c_str(), 1), 1); }, sound},
+        {"playmono", [&] { playmono(1, rate, static_cast<int32_t>(sound.size()), sound.data()); }, sound},
+        {"stopplay, then Playfile",
+         [&] {
+             stopplay();
+             EXPECT_EQ(Playfile(once.c_str(), 1), 1);
+         },
+         sound},
+        {"playstero",
+         [&] { playstero(1, rate, static_cast<int32_t>(sound.size()), sound.data(), sound.data()); },
+         sound_in_stereo},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(device_files().played);
+        ASSERT_EQ(Playfile(loop.c_str(), 0), 1) << c.what;
+        ASSERT_TRUE(wait_for_output(device_files().played, 400)) << c.what;  // the loop has the device
+        c.replace();
+        EXPECT_TRUE(played_whole(c.played)) << c.what;
+        stopplay();
+    }
+}
+
+// A device suspended mid-capture and resumed: capture goes on from where it
+// was, whether the device comes back running, as a card that keeps its
+// state does, or prepared to be started again.
+TEST_F(Clocked, CaptureGoesOnAfterASuspend) {
+    const auto input = ramp(4000, 13, 1);  // no sample is zero: none is taken for leading silence
+    write_bytes(device_files().captured, raw_bytes(input));
+    const struct {
+        const char* what;
+        long suspend_after;
+        bool resumes_running;
+    } cases[] = {
+        {"never suspended", 0, true},
+        {"resumed running", 1000, true},
+        {"resumed prepared", 1000, false},
+    };
+    for (const auto& c : cases) {
+        ClockedDevice d = device_files();
+        d.suspend_after = c.suspend_after;
+        d.resumes_running = c.resumes_running;
+        AlsaHome home{folder, clocked_device(d)};
+        std::vector<int16_t> buffer(1536);
+        EXPECT_EQ(recording(rate, 1536, buffer.data()), 0) << c.what;
+        EXPECT_EQ(same_from_start(buffer, std::vector<int16_t>(input.begin() + 512, input.begin() + 2048)), 1536u)
+            << c.what;
+
+        const std::string target = folder / "take.wav";
+        EXPECT_EQ(Recordflie(target.c_str(), rate, 512), 1) << c.what;
+        const auto take = samples_after_header(read_bytes(target));
+        EXPECT_EQ(same_from_start(take, input), input.size()) << c.what << ": a take of " << take.size();
+    }
+}
+
+}  // namespace
