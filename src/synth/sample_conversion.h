@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "signal_math.h"
+
 namespace kelvra::synth {
 
 // Truncates toward zero to 64 bits and keeps the low 16: no rounding, no
@@ -9,13 +11,11 @@ namespace kelvra::synth {
 inline int16_t to_sample(double value) {
     constexpr double two63 = 9223372036854775808.0;
     if (!(value >= -two63 && value < two63)) return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+    return math::low_16_bits_of_whole_part(value);
 }
 
 // The same conversion for a value already known to be finite and to truncate
 // inside the 64-bit range: no checks, for loops that have proved the bound.
-inline int16_t to_sample_in_range(double value) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
-}
+inline int16_t to_sample_in_range(double value) { return math::low_16_bits_of_whole_part(value); }
 
 }  // namespace kelvra::synth

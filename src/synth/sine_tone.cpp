@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "signal_math.h"
 #include "sample_conversion.h"
 #include "synth.h"
 
@@ -14,7 +15,7 @@ void sine_tone(int32_t samplerate, int32_t count, int16_t* buffer, double freque
     const double p = phase * turns_per_degree;
     for (int32_t i = 0; i < count; ++i) {
         // The grouping is part of the output: i * dt, then * frequency.
-        const double x = std::sin(twopi * (static_cast<double>(i) * dt * frequency + p));
+        const double x = math::sine(twopi * (static_cast<double>(i) * dt * frequency + p));
         buffer[i] = to_sample(x * amplitude);
     }
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "signal_math.h"
 #include "noise_generator.h"
 #include "sample_conversion.h"
 #include "synth.h"
@@ -33,7 +34,7 @@ void noise(const Signal& s) {
 void sine(const Signal& s, double f, double phase) {
     const double p = phase * turns_per_degree;
     for (int32_t i = 0; i < s.count; ++i) {
-        const double x = std::sin(s.twopi * (f * static_cast<double>(i) * s.dt + p));
+        const double x = math::sine(s.twopi * (f * static_cast<double>(i) * s.dt + p));
         s.buffer[i] = to_sample(s.amplitude * x);
     }
 }
@@ -73,10 +74,10 @@ void triangle_loop(const Signal& s, double period) {
     for (int32_t i = 0; i < s.count; ++i) {
         const double t = s.time(i);
         const double turns = t / period;
-        // The whole periods stay 64-bit wide so the shape holds past 65535 samples.
+        // The whole periods stay 64-bit wide so the shape holds past 65535
+        // samples: within 2^63 the truncated quotient is a double already.
         double r = NAN;
-        if (!checked || (turns >= -two63 && turns < two63))
-            r = t - static_cast<double>(static_cast<int64_t>(turns)) * period;
+        if (!checked || (turns >= -two63 && turns < two63)) r = t - math::whole_part(turns) * period;
         const double value = !(r > half) ? (r * a * 4.0) / period - a : 3.0 * a - (r * a * 4.0) / period;
         s.buffer[i] = checked ? to_sample(value) : to_sample_in_range(value);
     }
@@ -93,8 +94,8 @@ void triangle(const Signal& s, double f) {
 void product(const Signal& s, double f0, double f1) {
     for (int32_t i = 0; i < s.count; ++i) {
         const double t = s.time(i);
-        const double second = std::sin((f1 * t) * s.twopi);
-        const double first = std::sin((f0 * t) * s.twopi);
+        const double second = math::sine((f1 * t) * s.twopi);
+        const double first = math::sine((f0 * t) * s.twopi);
         s.buffer[i] = to_sample(second * first * s.amplitude);
     }
 }
@@ -104,18 +105,18 @@ void linear_sweep(const Signal& s, double f0, double f1) {
     const double k = (f1 - f0) * 0.5 / (static_cast<double>(s.count) * s.dt);
     for (int32_t i = 0; i < s.count; ++i) {
         const double t = s.time(i);
-        s.buffer[i] = to_sample(s.amplitude * std::sin(((k * t + f0) * t) * s.twopi));
+        s.buffer[i] = to_sample(s.amplitude * math::sine(((k * t + f0) * t) * s.twopi));
     }
 }
 
 void log_sweep(const Signal& s, double f0, double f1) {
     constexpr double one_sixth = 1.0 / 6.0;
-    const double log_start = std::log10(f0);
-    const double log_span = std::log10(f1) - log_start;
+    const double log_start = math::log_base_ten(f0);
+    const double log_span = math::log_base_ten(f1) - log_start;
     for (int32_t i = 0; i < s.count; ++i) {
         const double t = s.time(i);
-        const double fi = std::pow(10.0, log_start + log_span * static_cast<double>(i) / s.count);
-        s.buffer[i] = to_sample(s.amplitude * std::sin(((fi * one_sixth) * t) * s.twopi));
+        const double fi = math::power_of_ten(log_start + log_span * static_cast<double>(i) / s.count);
+        s.buffer[i] = to_sample(s.amplitude * math::sine(((fi * one_sixth) * t) * s.twopi));
     }
 }
 

@@ -38,6 +38,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{1e300, 0}, Conversion{-1e300, 0},
                       Conversion{inf, 0}, Conversion{-inf, 0}, Conversion{std::nan(""), 0}));
 
+// The unchecked conversion of values within 2^52, which works in double
+// arithmetic past the 32-bit range: it must store what the checked one does.
+class UncheckedConversion : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(UncheckedConversion, StoresWhatTheCheckedOneStores) {
+    const Conversion& c = GetParam();
+    EXPECT_EQ(kelvra::synth::to_sample(c.value), c.sample) << std::hexfloat << c.value;
+    EXPECT_EQ(kelvra::synth::to_sample_in_range(c.value), c.sample) << std::hexfloat << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UncheckedConversion,
+    ::testing::Values(Conversion{707.1, 707}, Conversion{-707.9, -707}, Conversion{-0.9, 0}, Conversion{-0.0, 0},
+                      Conversion{40000.0, -25536}, Conversion{-40000.0, 25536},
+                      // Either side of the 32-bit range: 2^31 - 0.5 keeps 0xFFFF,
+                      // 2^31 and 2^31 + 0.5 keep 0; the same negated.
+                      Conversion{2147483647.5, -1}, Conversion{2147483648.0, 0}, Conversion{2147483648.5, 0},
+                      Conversion{-2147483648.0, 0}, Conversion{-2147483648.5, 0}, Conversion{-2147483649.0, -1},
+                      Conversion{-2147483647.5, 1},
+                      // 3 * 2^32 + 0x8001 and its negation, with fractions that
+                      // truncate toward zero.
+                      Conversion{12884934657.75, -32767}, Conversion{-12884934657.75, 32767},
+                      Conversion{-12884901888.25, 0}, Conversion{-12884901889.25, -1},
+                      // 2^46 - 0.5 and -(2^46 - 0.25): the bound of the triangle's
+                      // unchecked loop, and 2^52 - 1 at the bound of the conversion.
+                      Conversion{70368744177663.5, -1}, Conversion{-70368744177663.75, 1},
+                      Conversion{4503599627370495.0, -1}, Conversion{-4503599627370495.0, 1}));
+
 TEST(SampleConversion, LargeInRangeValuesKeepTheirLowBits) {
     // 2^53 + 12345 * 2 is exact in a double and well inside 64 bits.
     const double value = 9007199254740992.0 + 24690.0;

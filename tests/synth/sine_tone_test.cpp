@@ -46,7 +46,8 @@ TEST(SineWave, ZeroRateStoresZeros) { EXPECT_EQ(tone(0, 5, 1000, 1000, 0), std::
 // The grouping of the arithmetic shows only at huge amplitudes, where the
 // last bit of the sine reaches the integer part. The phase's share of a turn
 // is a product with the double nearest 1/360, which at some phases (not at
-// 33.3 or 90) is not the quotient by 360.
+// 33.3 or 90) is not the quotient by 360. The sine is the library's own
+// (signal_math.h): the C++ library's on Linux, the DLL's under Wine.
 TEST(SineWave, KeepsTheArithmeticOrderAtHugeAmplitudes) {
     const int32_t rate = 44100, count = 4000;
     const double f = 997.3, dt = 1.0 / rate, twopi = 8.0 * std::atan(1.0);
@@ -56,11 +57,11 @@ TEST(SineWave, KeepsTheArithmeticOrderAtHugeAmplitudes) {
         for (double amplitude : {1e15, 2e9}) {
             const auto s = tone(rate, count, f, amplitude, phase);
             for (int i = 0; i < count; ++i) {
-                const double x = std::sin(twopi * (i * dt * f + p));
+                const double x = kelvra::math::sine(twopi * (i * dt * f + p));
                 ASSERT_EQ(s[i], to_sample(x * amplitude))
                     << "sample " << i << " at amplitude " << amplitude << ", phase " << phase;
-                regrouped_differs += s[i] != to_sample(std::sin(twopi * (f * i * dt + p)) * amplitude);
-                divided_differs += s[i] != to_sample(std::sin(twopi * (i * dt * f + phase / 360)) * amplitude);
+                regrouped_differs += s[i] != to_sample(kelvra::math::sine(twopi * (f * i * dt + p)) * amplitude);
+                divided_differs += s[i] != to_sample(kelvra::math::sine(twopi * (i * dt * f + phase / 360)) * amplitude);
             }
         }
     }

@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TriangleCase{"NegativeRate", -8000, 440, 1000, 8000},
                       TriangleCase{"NegativeFrequency", 8000, -440, -widest - 1, 8000},
                       TriangleCase{"WholePeriodsJustWithin64Bits", 1, 1e14f, widest, 92000},
+                      // Turns of exact halves and quarters, where rounding to the
+                      // nearest whole number and truncating part ways.
+                      TriangleCase{"HalfTurnsPerSample", 2, 1.0f, widest, 4000},
+                      TriangleCase{"NegativeQuarterTurnsPerSample", -4, 3.0f, 1000, 4000},
+                      // Whole periods that pass 2^52, beyond which a double is whole.
+                      TriangleCase{"WholePeriodsPast2To52", 1, 3e11f, widest, 30000},
+                      TriangleCase{"NegativeWholePeriodsPast2To52", -1, 3e11f, widest, 30000},
                       TriangleCase{"WholePeriodsPast64Bits", 1, 1e14f, widest, 100000},
                       TriangleCase{"NegativeWholePeriodsPast64Bits", -1, 1e14f, widest, 100000}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -171,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Kinds whose formula has a grouping that matters: each is checked against
 // its formula in the stated order, at amplitudes where the last bit of the
 // arithmetic reaches the stored sample, and against a regrouped formula to
-// show the check can tell them apart.
+// show the check can tell them apart. The transcendental functions are the
+// library's own (signal_math.h), as the last bit depends on them.
 struct Ordered {
     const char* name;
     int kind;
@@ -204,39 +212,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Ordered{"Sine", 1, 997.3f, 33.3f,
                 [](double A, double f, double ph, int i, int, double dt, double tp) {
-                    return A * std::sin(tp * (f * i * dt + ph * 0.002777777777777778));
+                    return A * kelvra::math::sine(tp * (f * i * dt + ph * 0.002777777777777778));
                 },
                 [](double A, double f, double ph, int i, int, double dt, double tp) {
-                    return A * std::sin(tp * (i * dt * f + ph * 0.002777777777777778));
+                    return A * kelvra::math::sine(tp * (i * dt * f + ph * 0.002777777777777778));
                 }},
         Ordered{"Product", 4, 443.1f, 1201.7f,
                 [](double A, double f0, double f1, int i, int, double dt, double tp) {
                     const double t = i * dt;
-                    return std::sin((f1 * t) * tp) * std::sin((f0 * t) * tp) * A;
+                    return kelvra::math::sine((f1 * t) * tp) * kelvra::math::sine((f0 * t) * tp) * A;
                 },
                 [](double A, double f0, double f1, int i, int, double dt, double tp) {
                     const double t = i * dt;
-                    return std::sin(f1 * (t * tp)) * std::sin(f0 * (t * tp)) * A;
+                    return kelvra::math::sine(f1 * (t * tp)) * kelvra::math::sine(f0 * (t * tp)) * A;
                 }},
         Ordered{"LinearSweep", 5, 100.5f, 5000.25f,
                 [](double A, double f0, double f1, int i, int n, double dt, double tp) {
                     const double k = (f1 - f0) * 0.5 / (n * dt), t = i * dt;
-                    return A * std::sin(((k * t + f0) * t) * tp);
+                    return A * kelvra::math::sine(((k * t + f0) * t) * tp);
                 },
                 [](double A, double f0, double f1, int i, int n, double dt, double tp) {
                     const double k = (f1 - f0) * 0.5 / (n * dt), t = i * dt;
-                    return A * std::sin(tp * (f0 + k * t) * t);
+                    return A * kelvra::math::sine(tp * (f0 + k * t) * t);
                 }},
         Ordered{"LogSweep", 6, 50.0f, 8000.0f,
                 [](double A, double f0, double f1, int i, int n, double dt, double tp) {
-                    const double l0 = std::log10(f0), span = std::log10(f1) - l0, t = i * dt;
-                    const double fi = std::pow(10.0, l0 + span * i / n);
-                    return A * std::sin(((fi * sixth) * t) * tp);
+                    const double l0 = kelvra::math::log_base_ten(f0), span = kelvra::math::log_base_ten(f1) - l0, t = i * dt;
+                    const double fi = kelvra::math::power_of_ten(l0 + span * i / n);
+                    return A * kelvra::math::sine(((fi * sixth) * t) * tp);
                 },
                 [](double A, double f0, double f1, int i, int n, double dt, double tp) {
-                    const double l0 = std::log10(f0), span = std::log10(f1) - l0, t = i * dt;
-                    const double fi = std::pow(10.0, l0 + span * i / n);
-                    return A * std::sin(tp * t * fi / 6);
+                    const double l0 = kelvra::math::log_base_ten(f0), span = kelvra::math::log_base_ten(f1) - l0, t = i * dt;
+                    const double fi = kelvra::math::power_of_ten(l0 + span * i / n);
+                    return A * kelvra::math::sine(tp * t * fi / 6);
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,72 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "argument_reduction.h"
+#include "double_double.h"
+#include "math_tables.h"
+
+// sin(j pi/256 + r) = sin(j pi/256) cos r + cos(j pi/256) sin r, from the
+// table and short series in r. A quick evaluation, inline in the signal
+// loops, serves whenever its error bound shows how it rounds; otherwise
+// (about one argument in a few hundred) the argument is reduced again to
+// 2^-104 and the evaluation repeated in full double-double (sine.cpp).
+namespace kelvra::math {
+namespace sine_detail {
+
+using tables::inverse_factorials;
+using tables::sine_steps;
+
+// The quick evaluation's relative error stays below 2^-64; the reduction's
+// below k 2^-104 of r, k the count of steps, which is below 2^-65 of the
+// result wherever the step's sine is not 0 (|sin| >= sin(pi/256) - pi/512).
+[[gnu::always_inline]] inline DoubleDouble quick_sine(const ReducedArgument& a) {
+    const tables::SineStep& step = sine_steps[a.steps & 511];
+    const double r = a.r.hi, r2 = r * r;
+    // r to 26 significant bits: a whole number of 2^-33, as |r| < 2^-7.3.
+    constexpr double grid = 0x1.8p19;
+    const double r_head = (r + grid) - grid, r_rest = r - r_head;
+    // The two heads' product is exact, and below |sine| unless the sine is 0.
+    const DoubleDouble sum = fast_two_sum(step.sine.hi, step.cosine_head * r_head);
+    // sin r = r (1 + sine_rest), cos r = 1 + cosine_rest; the terms in r^4
+    // and r^6 side by side, for a shorter chain.
+    const double r4 = r2 * r2;
+    const double sine_rest =
+        r2 * -inverse_factorials[3].hi + r4 * (inverse_factorials[5].hi - r2 * inverse_factorials[7].hi);
+    const double cosine_rest =
+        r2 * -inverse_factorials[2].hi + r4 * (inverse_factorials[4].hi - r2 * inverse_factorials[6].hi);
+    const double tail = ((sum.lo + step.sine.lo) + (step.cosine_head * (r_rest + a.r.lo) + step.cosine_rest * r)) +
+                        (step.cosine.hi * (r * sine_rest) + step.sine.hi * cosine_rest);
+    return fast_two_sum(sum.hi, tail);
+}
+
+inline bool quick_sine_rounds(const ReducedArgument& a, DoubleDouble v) {
+    // At a step whose sine is 0 the result is about r, and the reduction's
+    // error counts in full.
+    if (__builtin_expect((a.steps & 255) == 0, 0)) return rounds_alike(v, magnitude(v.hi) * 0x1p-63 + a.error);
+    return rounds_alike_within_2_63(v);
+}
+
+// Any finite x >= 2^-26 the quick evaluation could not round; an argument
+// below the far limit comes with its quick reduction.
+double sine_of_hard_case(double x, bool reduced, uint32_t steps, double r_hi, double r_lo, double error);
+
+}  // namespace sine_detail
+
+inline double sine(double x) {
+    const double size = magnitude(x);
+    // sin is odd: the work is done on |x|, which rounds the same either way.
+    const double sign = sign_bit(x);
+    if (size < far_reduction_limit) {
+        // Here x - sin x is below a quarter ulp of x.
+        if (size < 0x1p-26) return x;
+        const ReducedArgument a = size < near_reduction_limit ? reduce_near(size) : reduce_far(size);
+        const DoubleDouble v = sine_detail::quick_sine(a);
+        if (sine_detail::quick_sine_rounds(a, v)) return flip_sign(v.hi, sign);
+        return flip_sign(sine_detail::sine_of_hard_case(size, true, a.steps, a.r.hi, a.r.lo, a.error), sign);
+    }
+    if (!(size <= 0x1.fffffffffffffp1023)) return x - x;  // not a number for infinities and not-a-numbers
+    return flip_sign(sine_detail::sine_of_hard_case(size, false, 0, 0.0, 0.0, 0.0), sign);
+}
+
+}  // namespace kelvra::math

@@ -1,0 +1,58 @@
+#pragma once
+#include <emmintrin.h>
+
+#include <cstdint>
+
+// Whole numbers of doubles. The 64-bit DLL converts to 64-bit integers, one
+// instruction each. On 32-bit x86 no SSE2 instruction converts to or from
+// 64-bit integers, and the x87 way costs a control-word change each time:
+// there a 32-bit conversion serves where the value fits, and exact double
+// arithmetic elsewhere. Both give the 64-bit conversion's results.
+namespace kelvra::math {
+namespace whole_detail {
+
+constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
+
+// x rounded toward zero, for 2^31 <= |x|: the nearest whole number, less one
+// where that lies further from zero than x.
+inline double whole_part_past_32_bits(double x) {
+    const __m128d value = _mm_set_sd(x);
+    const __m128d sign_bit = _mm_set_sd(-0.0);
+    const __m128d size = _mm_andnot_pd(sign_bit, value);
+    const __m128d two52 = _mm_set_sd(0x1p52);
+    if (!_mm_comilt_sd(size, two52)) return x;  // already whole
+    __m128d whole = _mm_sub_sd(_mm_add_sd(size, two52), two52);
+    whole = _mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, size), _mm_set_sd(1.0)));
+    return _mm_cvtsd_f64(_mm_or_pd(whole, _mm_and_pd(value, sign_bit)));
+}
+
+// The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63:
+// whole multiples of 2^32, then of 2^31, are taken off, which leaves the low
+// bits alone and a remainder a 32-bit conversion truncates.
+inline int16_t low_16_bits_past_32_bits(double value) {
+    value -= static_cast<double>(static_cast<int32_t>(value * 0x1p-32)) * 0x1p32;
+    value -= static_cast<double>(static_cast<int32_t>(value * 0x1p-31)) * 0x1p31;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
+}
+
+constexpr double two31 = 2147483648.0;
+
+}  // namespace whole_detail
+
+// x rounded toward zero, for |x| < 2^63; zero comes out as +0.
+inline double whole_part(double x) {
+    if constexpr (whole_detail::has_64_bit_conversions) return static_cast<double>(static_cast<int64_t>(x));
+    if (!(x > -whole_detail::two31 && x < whole_detail::two31)) return whole_detail::whole_part_past_32_bits(x);
+    return static_cast<double>(static_cast<int32_t>(x));
+}
+
+// The low 16 bits of value rounded toward zero, for |value| < 2^63.
+inline int16_t low_16_bits_of_whole_part(double value) {
+    if constexpr (whole_detail::has_64_bit_conversions)
+        return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+    if (!(value > -whole_detail::two31 && value < whole_detail::two31))
+        return whole_detail::low_16_bits_past_32_bits(value);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
+}
+
+}  // namespace kelvra::math

@@ -1,0 +1,26 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+// The signals' arithmetic on Linux: the C++ library's transcendental
+// functions, whose output is the reference, and whole numbers by 64-bit
+// conversion, one instruction each on a 64-bit system. The DLL has its own
+// (src/platform/sse2_math); CMake puts one of the two folders on the path.
+namespace kelvra::math {
+
+inline double sine(double x) { return std::sin(x); }
+
+// 10^x.
+inline double power_of_ten(double x) { return std::pow(10.0, x); }
+
+inline double log_base_ten(double x) { return std::log10(x); }
+
+// x rounded toward zero, for |x| < 2^63.
+inline double whole_part(double x) { return static_cast<double>(static_cast<int64_t>(x)); }
+
+// The low 16 bits of value rounded toward zero, for |value| < 2^63.
+inline int16_t low_16_bits_of_whole_part(double value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
+}  // namespace kelvra::math

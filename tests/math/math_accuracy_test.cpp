@@ -1,0 +1,198 @@
+#include <gmp.h>
+#include <mpfr.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "signal_math.h"
+
+// The DLL's own routines against MPFR rounded to nearest: every argument of
+// every range must give the correctly rounded double.
+namespace {
+
+uint64_t bits_of(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+double double_of(uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// xorshift64*: the same arguments on every run.
+struct Arguments {
+    uint64_t state;
+    uint64_t next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 2685821657736338717ull;
+    }
+    double unit() { return (next() >> 11) * 0x1p-53; }
+};
+
+enum class Spread { uniform, by_exponent, near_steps, near_integers, floats };
+
+struct Range {
+    const char* name;
+    int function;  // 0: sine, 1: power of ten, 2: log base ten
+    double low, high;
+    Spread spread;
+    long count;  // arguments in the default run
+};
+
+void PrintTo(const Range& r, std::ostream* os) { *os << r.name; }
+
+double draw(Arguments& g, const Range& r) {
+    switch (r.spread) {
+        case Spread::uniform: return r.low + (r.high - r.low) * g.unit();
+        case Spread::by_exponent: {
+            // Every binary order of magnitude between low and high alike.
+            const double l = std::log2(r.low), h = std::log2(r.high);
+            return std::exp2(l + (h - l) * g.unit());
+        }
+        case Spread::near_steps: {
+            // Doubles next to a whole number of steps of pi/512: where the
+            // remainder after the reduction by steps of pi/256 is smallest,
+            // and halfway between two steps, where the table entry changes.
+            mpfr_t v;
+            mpfr_init2(v, 2000);
+            const double k = std::floor(r.low + (r.high - r.low) * g.unit());
+            mpfr_const_pi(v, MPFR_RNDN);
+            mpfr_mul_d(v, v, k, MPFR_RNDN);
+            mpfr_div_2ui(v, v, 9, MPFR_RNDN);
+            const double x = mpfr_get_d(v, MPFR_RNDN);
+            mpfr_clear(v);
+            return double_of(bits_of(x) + (g.next() % 5) - 2);
+        }
+        case Spread::near_integers: {
+            const double n = std::floor(r.low + (r.high - r.low) * g.unit());
+            return n + std::ldexp(g.unit() - 0.5, -static_cast<int>(g.next() % 60));
+        }
+        case Spread::floats: {
+            // Positive finite floats, every bit pattern alike: the parameters
+            // of the log sweep.
+            float f;
+            do {
+                const uint32_t b = static_cast<uint32_t>(g.next() >> 33);
+                std::memcpy(&f, &b, sizeof f);
+            } while (!(f > 0.0f && f <= 3.4028234e38f));
+            return f;
+        }
+    }
+    return 0.0;
+}
+
+double ours(int function, double x) {
+    switch (function) {
+        case 0: return kelvra::math::sine(x);
+        case 1: return kelvra::math::power_of_ten(x);
+        default: return kelvra::math::log_base_ten(x);
+    }
+}
+
+double reference(int function, double x) {
+    mpfr_t v;
+    mpfr_init2(v, 53);
+    mpfr_set_d(v, x, MPFR_RNDN);
+    const int inexact = function == 0   ? mpfr_sin(v, v, MPFR_RNDN)
+                        : function == 1 ? mpfr_exp10(v, v, MPFR_RNDN)
+                                        : mpfr_log10(v, v, MPFR_RNDN);
+    mpfr_subnormalize(v, inexact, MPFR_RNDN);
+    const double d = mpfr_get_d(v, MPFR_RNDN);
+    mpfr_clear(v);
+    return d;
+}
+
+long scale() {
+    const char* s = std::getenv("KELVRA_ACCURACY_SCALE");
+    const long n = s ? std::atol(s) : 1;
+    return n > 0 ? n : 1;
+}
+
+class CorrectlyRounded : public ::testing::TestWithParam<Range> {};
+
+TEST_P(CorrectlyRounded, OverTheRange) {
+    static bool exponent_range_set = false;
+    if (!exponent_range_set) {
+        // Doubles' exponent range, so that subnormal results round as doubles do.
+        mpfr_set_emin(-1073);
+        mpfr_set_emax(1024);
+        exponent_range_set = true;
+    }
+    const Range& r = GetParam();
+    Arguments g{0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(r.name)};
+    const long count = r.count * scale();
+    long wrong = 0;
+    for (long i = 0; i < count; ++i) {
+        const double x = draw(g, r);
+        const double got = ours(r.function, x), want = reference(r.function, x);
+        if (bits_of(got) != bits_of(want) && !(std::isnan(got) && std::isnan(want))) {
+            if (++wrong <= 5) ADD_FAILURE() << r.name << ": x = " << std::hexfloat << x << " gave " << got << ", not " << want;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << r.name << ": " << wrong << " of " << count << " arguments";
+    // The long run says what it covered.
+    if (scale() > 1) std::printf("%s: %ld of %ld arguments correctly rounded\n", r.name, count - wrong, count);
+}
+
+constexpr double max_double = 1.7976931348623157e308;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorrectlyRounded,
+    ::testing::Values(
+        Range{"SineSmall", 0, 0x1p-40, 0x1p-8, Spread::by_exponent, 200000},
+        Range{"SineFirstTurn", 0, 0.0, 6.2831853071795862, Spread::uniform, 400000},
+        Range{"SineSignals", 0, -1.0e7, 1.0e7, Spread::uniform, 400000},
+        Range{"SineUpToFarReductionLimit", 0, 1.0, 8.0e8, Spread::by_exponent, 200000},
+        Range{"SineNearStepsBelowFarReductionLimit", 0, 1.0, 1.6e11, Spread::near_steps, 100000},
+        Range{"SineLarge", 0, 8.0e8, 1.0e22, Spread::by_exponent, 50000},
+        Range{"SineHuge", 0, 1.0e22, max_double, Spread::by_exponent, 20000},
+        Range{"SineNearStepsHuge", 0, 1.0e12, 1.0e300, Spread::near_steps, 3000},
+        Range{"PowerOfTenSweeps", 1, -45.0, 39.0, Spread::uniform, 400000},
+        Range{"PowerOfTenWide", 1, -330.0, 310.0, Spread::uniform, 200000},
+        Range{"PowerOfTenNearIntegers", 1, -330.0, 310.0, Spread::near_integers, 100000},
+        Range{"PowerOfTenSmall", 1, 0x1p-60, 0x1p-4, Spread::by_exponent, 100000},
+        Range{"LogOfFloats", 2, 0.0, 0.0, Spread::floats, 100000},
+        Range{"LogWide", 2, 0x1p-1074, max_double, Spread::by_exponent, 100000},
+        Range{"LogNearOne", 2, 0.5, 2.0, Spread::uniform, 100000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments with known answers or known traps.
+TEST(CorrectlyRoundedAt, SpecialArguments) {
+    using kelvra::math::log_base_ten;
+    using kelvra::math::power_of_ten;
+    using kelvra::math::sine;
+    for (int k = 0; k <= 22; ++k) {
+        const double exact = std::pow(10.0, k);  // exact below 10^23
+        EXPECT_EQ(power_of_ten(k), exact) << k;
+        EXPECT_EQ(log_base_ten(exact), k) << k;
+    }
+    EXPECT_EQ(power_of_ten(23.0), 1e23);  // halfway between two doubles
+    EXPECT_EQ(power_of_ten(-HUGE_VAL), 0.0);
+    EXPECT_EQ(power_of_ten(HUGE_VAL), HUGE_VAL);
+    EXPECT_TRUE(std::isnan(power_of_ten(NAN)));
+    EXPECT_EQ(log_base_ten(0.0), -HUGE_VAL);
+    EXPECT_EQ(log_base_ten(HUGE_VAL), HUGE_VAL);
+    EXPECT_TRUE(std::isnan(log_base_ten(-1.0)));
+    EXPECT_TRUE(std::isnan(sine(HUGE_VAL)));
+    EXPECT_TRUE(std::isnan(sine(NAN)));
+    EXPECT_EQ(bits_of(sine(-0.0)), bits_of(-0.0));
+    // The double closest to a multiple of pi/2 and a few of its neighbours in
+    // that respect.
+    for (double x : {0x1.6ac5b262ca1ffp+849, 0x1.8a5b8f2a18bfep+80, 0x1.35ac9f42f8a1cp+35, 0x1.921fb54442d18p+0,
+                     0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 22.0, 355.0, 0x1p1023, max_double})
+        EXPECT_EQ(bits_of(sine(x)), bits_of(reference(0, x))) << std::hexfloat << x;
+}
+
+}  // namespace
