@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/scoped_variable.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -22,7 +23,6 @@ using namespace kelvra::platform;
 class FreshPrivateFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", base.path().c_str(), 1);
         folder_ = PrivateFolderHandle(open_private_folder());
         ASSERT_TRUE(folder_);
     }
@@ -33,12 +33,15 @@ protected:
         std::FILE* file = create_fresh_private_file(folder_.get(), name);
         EXPECT_NE(file, nullptr);
         if (!file) return "";
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        if (!bytes.empty()) {
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        }
         EXPECT_EQ(std::fclose(file), 0);
         return name;
     }
 
     TempFolder base;
+    ScopedVariable runtime_dir{"XDG_RUNTIME_DIR", base.path()};
     PrivateFolderHandle folder_;
 };
 
