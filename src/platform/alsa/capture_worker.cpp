@@ -171,6 +171,15 @@ private:
         return did;
     }
 
+    bool close_next(std::unique_lock<std::mutex>& lock, Worker& worker) {
+        const auto closing = std::find_if(entries_.begin(), entries_.end(),
+                                          [](const Capture& e) { return e->want_closed && !e->busy && e->stream; });
+        if (closing == entries_.end()) return false;
+        const Capture entry = *closing;
+        serve(lock, worker, entry);
+        return true;
+    }
+
     bool reading() const {
         return std::any_of(entries_.begin(), entries_.end(),
                            [](const Capture& e) { return e->running && !e->sated && !e->want_closed; });
@@ -180,6 +189,9 @@ private:
         Worker& worker = *self;
         std::unique_lock<std::mutex> lock(mutex_);
         while (!worker.abandoned) {
+            // Closes come first: a device let go of before an open was asked
+            // for is free for that open (a device may take one opener only).
+            if (close_next(lock, worker)) continue;
             if (!opens_.empty()) {
                 open_next(lock, worker);
                 continue;
