@@ -13,8 +13,8 @@ namespace whole_detail {
 
 constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
 
-// x rounded toward zero, for 2^31 <= |x|: the nearest whole number, less one
-// where that lies further from zero than x.
+// x rounded toward zero, for 2^31 <= |x| and for -2^31 itself: the nearest
+// whole number, less one where that lies further from zero than x.
 inline double whole_part_past_32_bits(double x) {
     const __m128d value = _mm_set_sd(x);
     const __m128d sign_bit = _mm_set_sd(-0.0);
@@ -26,33 +26,36 @@ inline double whole_part_past_32_bits(double x) {
     return _mm_cvtsd_f64(_mm_or_pd(whole, _mm_and_pd(value, sign_bit)));
 }
 
-// The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63:
-// whole multiples of 2^32, then of 2^31, are taken off, which leaves the low
-// bits alone and a remainder a 32-bit conversion truncates.
+// The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63
+// and for -2^31: whole multiples of 2^32, then of 2^31, are taken off, which
+// leaves the low bits alone and a remainder a 32-bit conversion truncates.
 inline int16_t low_16_bits_past_32_bits(double value) {
     value -= static_cast<double>(static_cast<int32_t>(value * 0x1p-32)) * 0x1p32;
     value -= static_cast<double>(static_cast<int32_t>(value * 0x1p-31)) * 0x1p31;
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
 }
 
-constexpr double two31 = 2147483648.0;
+// x truncated to 32 bits, or INT32_MIN where it does not fit: one
+// instruction, whose out-of-range answer takes the place of two comparisons.
+inline int32_t truncated_or_int32_min(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 
 }  // namespace whole_detail
 
 // x rounded toward zero, for |x| < 2^63; zero comes out as +0.
 inline double whole_part(double x) {
     if constexpr (whole_detail::has_64_bit_conversions) return static_cast<double>(static_cast<int64_t>(x));
-    if (!(x > -whole_detail::two31 && x < whole_detail::two31)) return whole_detail::whole_part_past_32_bits(x);
-    return static_cast<double>(static_cast<int32_t>(x));
+    const int32_t w = whole_detail::truncated_or_int32_min(x);
+    if (__builtin_expect(w == INT32_MIN, 0)) return whole_detail::whole_part_past_32_bits(x);
+    return static_cast<double>(w);
 }
 
 // The low 16 bits of value rounded toward zero, for |value| < 2^63.
 inline int16_t low_16_bits_of_whole_part(double value) {
     if constexpr (whole_detail::has_64_bit_conversions)
         return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
-    if (!(value > -whole_detail::two31 && value < whole_detail::two31))
-        return whole_detail::low_16_bits_past_32_bits(value);
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
+    const int32_t w = whole_detail::truncated_or_int32_min(value);
+    if (__builtin_expect(w == INT32_MIN, 0)) return whole_detail::low_16_bits_past_32_bits(value);
+    return static_cast<int16_t>(static_cast<uint16_t>(w));
 }
 
 }  // namespace kelvra::math
