@@ -58,4 +58,20 @@ inline int16_t low_16_bits_of_whole_part(double value) {
     return static_cast<int16_t>(static_cast<uint16_t>(w));
 }
 
+// The same for any value, 0 where it is not a number, is infinite or
+// truncates outside the 64-bit range. On 32-bit x86 the truncation that
+// fits comes first: it proves the range, so that almost every sample takes
+// one conversion and no comparison.
+inline int16_t sample_of(double value) {
+    constexpr double two63 = 9223372036854775808.0;
+    if constexpr (whole_detail::has_64_bit_conversions) {
+        if (!(value >= -two63 && value < two63)) return 0;
+        return low_16_bits_of_whole_part(value);
+    }
+    const int32_t w = whole_detail::truncated_or_int32_min(value);
+    if (__builtin_expect(w != INT32_MIN, 1)) return static_cast<int16_t>(static_cast<uint16_t>(w));
+    if (!(value >= -two63 && value < two63)) return 0;
+    return whole_detail::low_16_bits_past_32_bits(value);
+}
+
 }  // namespace kelvra::math
