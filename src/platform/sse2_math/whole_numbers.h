@@ -37,7 +37,13 @@ inline int16_t low_16_bits_past_32_bits(double value) {
 
 // x truncated to 32 bits, or INT32_MIN where it does not fit: one
 // instruction, whose out-of-range answer takes the place of two comparisons.
-inline int32_t truncated_or_int32_min(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
+// It is written out as the instruction itself: the compiler folds the
+// intrinsic of a constant that does not fit to a saturated INT32_MAX.
+inline int32_t truncated_or_int32_min(double x) {
+    int32_t w;
+    asm("cvttsd2si %1, %0" : "=r"(w) : "xm"(x));
+    return w;
+}
 
 }  // namespace whole_detail
 
