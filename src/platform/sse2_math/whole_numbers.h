@@ -14,16 +14,21 @@ namespace whole_detail {
 constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
 
 // x rounded toward zero, for 2^31 <= |x| and for -2^31 itself: the nearest
-// whole number, less one where that lies further from zero than x.
+// whole number, less one where that lies further from zero than x. The sign
+// picks one of two mirrored paths (a loop's whole numbers rarely change
+// sign), which keeps the sign's masks off the chain of dependent steps.
 inline double whole_part_past_32_bits(double x) {
     const __m128d value = _mm_set_sd(x);
-    const __m128d sign_bit = _mm_set_sd(-0.0);
-    const __m128d size = _mm_andnot_pd(sign_bit, value);
     const __m128d two52 = _mm_set_sd(0x1p52);
-    if (!_mm_comilt_sd(size, two52)) return x;  // already whole
-    __m128d whole = _mm_sub_sd(_mm_add_sd(size, two52), two52);
-    whole = _mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, size), _mm_set_sd(1.0)));
-    return _mm_cvtsd_f64(_mm_or_pd(whole, _mm_and_pd(value, sign_bit)));
+    const __m128d one = _mm_set_sd(1.0);
+    if (x > 0.0) {
+        if (!(x < 0x1p52)) return x;  // already whole
+        const __m128d whole = _mm_sub_sd(_mm_add_sd(value, two52), two52);
+        return _mm_cvtsd_f64(_mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, value), one)));
+    }
+    if (!(x > -0x1p52)) return x;  // already whole
+    const __m128d whole = _mm_add_sd(_mm_sub_sd(value, two52), two52);
+    return _mm_cvtsd_f64(_mm_add_sd(whole, _mm_and_pd(_mm_cmplt_sd(whole, value), one)));
 }
 
 // The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63
