@@ -20,7 +20,7 @@ constexpr double near_reduction_limit = 0x1.8p24;
 constexpr double far_reduction_limit = 0x1.8p29;
 
 // x less whole steps of pi/256 taken to 97 or 104 bits (near or far), with
-// a bound on the error that grows with the count of steps.
+// a bound on the error that holds for every count of steps below the limit.
 template <int pieces>
 ReducedArgument reduce_by_pieces(double x, const double* piece) {
     const double shifted = x * tables::steps_per_radian.hi + integer_shifter;
@@ -42,7 +42,10 @@ ReducedArgument reduce_by_pieces(double x, const double* piece) {
     // r itself is that small, and then the sum's error stays within the
     // bound. hi comes first, so that the series in r need not wait for lo.
     const DoubleDouble u = fast_two_sum(r.hi, -(k * piece[pieces - 1]));
-    return {low_word(shifted), {u.hi, u.lo + r.lo}, k * (pieces == 4 ? 0x1p-114 : 0x1p-104)};
+    // The error is k 2^-104 (near) or k 2^-114 (far), given as its bound for
+    // the largest k below the limit: a constant, so that the loops need not
+    // carry it for the few arguments that look at it.
+    return {low_word(shifted), {u.hi, u.lo + r.lo}, pieces == 4 ? 0x1p-78 : 0x1p-73};
 }
 
 // For 0 <= x < near_reduction_limit.

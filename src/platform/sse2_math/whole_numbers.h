@@ -13,46 +13,76 @@ namespace whole_detail {
 
 constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
 
-// x rounded toward zero, for 2^31 <= |x|: the nearest whole number, less one
-// where that lies further from zero than x.
+// x rounded toward zero, for 2^31 <= |x| and for -2^31 itself: the nearest
+// whole number, less one where that lies further from zero than x. The sign
+// picks one of two mirrored paths (a loop's whole numbers rarely change
+// sign), which keeps the sign's masks off the chain of dependent steps.
 inline double whole_part_past_32_bits(double x) {
     const __m128d value = _mm_set_sd(x);
-    const __m128d sign_bit = _mm_set_sd(-0.0);
-    const __m128d size = _mm_andnot_pd(sign_bit, value);
     const __m128d two52 = _mm_set_sd(0x1p52);
-    if (!_mm_comilt_sd(size, two52)) return x;  // already whole
-    __m128d whole = _mm_sub_sd(_mm_add_sd(size, two52), two52);
-    whole = _mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, size), _mm_set_sd(1.0)));
-    return _mm_cvtsd_f64(_mm_or_pd(whole, _mm_and_pd(value, sign_bit)));
+    const __m128d one = _mm_set_sd(1.0);
+    if (x > 0.0) {
+        if (!(x < 0x1p52)) return x;  // already whole
+        const __m128d whole = _mm_sub_sd(_mm_add_sd(value, two52), two52);
+        return _mm_cvtsd_f64(_mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, value), one)));
+    }
+    if (!(x > -0x1p52)) return x;  // already whole
+    const __m128d whole = _mm_add_sd(_mm_sub_sd(value, two52), two52);
+    return _mm_cvtsd_f64(_mm_add_sd(whole, _mm_and_pd(_mm_cmplt_sd(whole, value), one)));
 }
 
-// The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63:
-// whole multiples of 2^32, then of 2^31, are taken off, which leaves the low
-// bits alone and a remainder a 32-bit conversion truncates.
+// The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63
+// and for -2^31: whole multiples of 2^32, then of 2^31, are taken off, which
+// leaves the low bits alone and a remainder a 32-bit conversion truncates.
 inline int16_t low_16_bits_past_32_bits(double value) {
     value -= static_cast<double>(static_cast<int32_t>(value * 0x1p-32)) * 0x1p32;
     value -= static_cast<double>(static_cast<int32_t>(value * 0x1p-31)) * 0x1p31;
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
 }
 
-constexpr double two31 = 2147483648.0;
+// x truncated to 32 bits, or INT32_MIN where it does not fit: one
+// instruction, whose out-of-range answer takes the place of two comparisons.
+// It is written out as the instruction itself: the compiler folds the
+// intrinsic of a constant that does not fit to a saturated INT32_MAX.
+inline int32_t truncated_or_int32_min(double x) {
+    int32_t w;
+    asm("cvttsd2si %1, %0" : "=r"(w) : "xm"(x));
+    return w;
+}
 
 }  // namespace whole_detail
 
 // x rounded toward zero, for |x| < 2^63; zero comes out as +0.
 inline double whole_part(double x) {
     if constexpr (whole_detail::has_64_bit_conversions) return static_cast<double>(static_cast<int64_t>(x));
-    if (!(x > -whole_detail::two31 && x < whole_detail::two31)) return whole_detail::whole_part_past_32_bits(x);
-    return static_cast<double>(static_cast<int32_t>(x));
+    const int32_t w = whole_detail::truncated_or_int32_min(x);
+    if (__builtin_expect(w == INT32_MIN, 0)) return whole_detail::whole_part_past_32_bits(x);
+    return static_cast<double>(w);
 }
 
 // The low 16 bits of value rounded toward zero, for |value| < 2^63.
 inline int16_t low_16_bits_of_whole_part(double value) {
     if constexpr (whole_detail::has_64_bit_conversions)
         return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
-    if (!(value > -whole_detail::two31 && value < whole_detail::two31))
-        return whole_detail::low_16_bits_past_32_bits(value);
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value)));
+    const int32_t w = whole_detail::truncated_or_int32_min(value);
+    if (__builtin_expect(w == INT32_MIN, 0)) return whole_detail::low_16_bits_past_32_bits(value);
+    return static_cast<int16_t>(static_cast<uint16_t>(w));
+}
+
+// The same for any value, 0 where it is not a number, is infinite or
+// truncates outside the 64-bit range. On 32-bit x86 the truncation that
+// fits comes first: it proves the range, so that almost every sample takes
+// one conversion and no comparison.
+inline int16_t sample_of(double value) {
+    constexpr double two63 = 9223372036854775808.0;
+    if constexpr (whole_detail::has_64_bit_conversions) {
+        if (!(value >= -two63 && value < two63)) return 0;
+        return low_16_bits_of_whole_part(value);
+    }
+    const int32_t w = whole_detail::truncated_or_int32_min(value);
+    if (__builtin_expect(w != INT32_MIN, 1)) return static_cast<int16_t>(static_cast<uint16_t>(w));
+    if (!(value >= -two63 && value < two63)) return 0;
+    return whole_detail::low_16_bits_past_32_bits(value);
 }
 
 }  // namespace kelvra::math

@@ -23,4 +23,12 @@ inline int16_t low_16_bits_of_whole_part(double value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
 }
 
+// The same for any value, 0 where it is not a number, is infinite or
+// truncates outside the 64-bit range.
+inline int16_t sample_of(double value) {
+    constexpr double two63 = 9223372036854775808.0;
+    if (!(value >= -two63 && value < two63)) return 0;
+    return low_16_bits_of_whole_part(value);
+}
+
 }  // namespace kelvra::math
