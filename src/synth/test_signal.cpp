@@ -66,8 +66,8 @@ bool triangle_needs_checks(const Signal& s, double period) {
     return !(std::isfinite(period) && period != 0.0 && fits(0) && fits(s.count - 1));
 }
 
-template <bool checked>
-void triangle_loop(const Signal& s, double period) {
+template <bool checked, class WholePart>
+void triangle_loop(const Signal& s, double period, WholePart whole_part) {
     constexpr double two63 = 9223372036854775808.0;
     const double half = period * 0.5;
     const double a = s.amplitude;
@@ -77,7 +77,7 @@ void triangle_loop(const Signal& s, double period) {
         // The whole periods stay 64-bit wide so the shape holds past 65535
         // samples: within 2^63 the truncated quotient is a double already.
         double r = NAN;
-        if (!checked || (turns >= -two63 && turns < two63)) r = t - math::whole_part(turns) * period;
+        if (!checked || (turns >= -two63 && turns < two63)) r = t - whole_part(turns) * period;
         const double value = !(r > half) ? (r * a * 4.0) / period - a : 3.0 * a - (r * a * 4.0) / period;
         s.buffer[i] = checked ? to_sample(value) : to_sample_in_range(value);
     }
@@ -86,9 +86,10 @@ void triangle_loop(const Signal& s, double period) {
 void triangle(const Signal& s, double f) {
     const double period = 1.0 / f;
     if (triangle_needs_checks(s, period))
-        triangle_loop<true>(s, period);
-    else
-        triangle_loop<false>(s, period);
+        triangle_loop<true>(s, period, [](double x) { return math::whole_part(x); });
+    else  // the whole periods rise (or fall) with i: the first and last bound them
+        math::with_whole_part_between(s.time(0) / period, s.time(s.count - 1) / period,
+                                      [&s, period](auto whole_part) { triangle_loop<false>(s, period, whole_part); });
 }
 
 void product(const Signal& s, double f0, double f1) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 // Whole numbers of doubles. The 64-bit DLL converts to 64-bit integers, one
@@ -13,22 +14,33 @@ namespace whole_detail {
 
 constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
 
-// x rounded toward zero, for 2^31 <= |x| and for -2^31 itself: the nearest
-// whole number, less one where that lies further from zero than x. The sign
+// x rounded toward zero, for 0 <= x < 2^52 and for -0: the nearest whole
+// number, less one where that lies above x.
+inline double whole_part_of_non_negative(double x) {
+    const __m128d value = _mm_set_sd(x);
+    const __m128d two52 = _mm_set_sd(0x1p52);
+    const __m128d whole = _mm_sub_sd(_mm_add_sd(value, two52), two52);
+    return _mm_cvtsd_f64(_mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, value), _mm_set_sd(1.0))));
+}
+
+// The mirror image, for -2^52 < x <= 0.
+inline double whole_part_of_non_positive(double x) {
+    const __m128d value = _mm_set_sd(x);
+    const __m128d two52 = _mm_set_sd(0x1p52);
+    const __m128d whole = _mm_add_sd(_mm_sub_sd(value, two52), two52);
+    return _mm_cvtsd_f64(_mm_add_sd(whole, _mm_and_pd(_mm_cmplt_sd(whole, value), _mm_set_sd(1.0))));
+}
+
+// x rounded toward zero, for 2^31 <= |x| and for -2^31 itself. The sign
 // picks one of two mirrored paths (a loop's whole numbers rarely change
 // sign), which keeps the sign's masks off the chain of dependent steps.
 inline double whole_part_past_32_bits(double x) {
-    const __m128d value = _mm_set_sd(x);
-    const __m128d two52 = _mm_set_sd(0x1p52);
-    const __m128d one = _mm_set_sd(1.0);
     if (x > 0.0) {
         if (!(x < 0x1p52)) return x;  // already whole
-        const __m128d whole = _mm_sub_sd(_mm_add_sd(value, two52), two52);
-        return _mm_cvtsd_f64(_mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, value), one)));
+        return whole_part_of_non_negative(x);
     }
     if (!(x > -0x1p52)) return x;  // already whole
-    const __m128d whole = _mm_add_sd(_mm_sub_sd(value, two52), two52);
-    return _mm_cvtsd_f64(_mm_add_sd(whole, _mm_and_pd(_mm_cmplt_sd(whole, value), one)));
+    return whole_part_of_non_positive(x);
 }
 
 // The low 16 bits of value rounded toward zero, for 2^31 <= |value| < 2^63
@@ -58,6 +70,23 @@ inline double whole_part(double x) {
     const int32_t w = whole_detail::truncated_or_int32_min(x);
     if (__builtin_expect(w == INT32_MIN, 0)) return whole_detail::whole_part_past_32_bits(x);
     return static_cast<double>(w);
+}
+
+// Calls loop(whole_part) with a whole_part fit for every x a loop takes
+// between first and last, rising or falling all the way. Where the values
+// pass 2^31 yet stay of one sign and within 2^52, the 32-bit path would fail
+// on most of them before the wide one: that one alone serves the call.
+template <class Loop>
+inline void with_whole_part_between(double first, double last, Loop&& loop) {
+    constexpr double two31 = 0x1p31, two52 = 0x1p52;
+    if constexpr (!whole_detail::has_64_bit_conversions) {
+        const double widest = std::fmax(std::fabs(first), std::fabs(last));
+        if (widest >= two31 && widest < two52) {
+            if (first >= 0.0 && last >= 0.0) return loop([](double x) { return whole_detail::whole_part_of_non_negative(x); });
+            if (first <= 0.0 && last <= 0.0) return loop([](double x) { return whole_detail::whole_part_of_non_positive(x); });
+        }
+    }
+    loop([](double x) { return whole_part(x); });
 }
 
 // The low 16 bits of value rounded toward zero, for |value| < 2^63.

@@ -18,6 +18,13 @@ inline double log_base_ten(double x) { return std::log10(x); }
 // x rounded toward zero, for |x| < 2^63.
 inline double whole_part(double x) { return static_cast<double>(static_cast<int64_t>(x)); }
 
+// Calls loop(whole_part) with a whole_part fit for every x a loop takes
+// between first and last: here the one conversion fits them all.
+template <class Loop>
+inline void with_whole_part_between(double, double, Loop&& loop) {
+    loop([](double x) { return whole_part(x); });
+}
+
 // The low 16 bits of value rounded toward zero, for |value| < 2^63.
 inline int16_t low_16_bits_of_whole_part(double value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
