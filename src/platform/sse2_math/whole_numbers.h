@@ -15,12 +15,13 @@ namespace whole_detail {
 constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
 
 // x rounded toward zero, for 0 <= x < 2^52 and for -0: the nearest whole
-// number, less one where that lies above x.
+// number, less one where that lies above x (asked as x < whole, whose mask
+// lands in the low lane without a shuffle).
 inline double whole_part_of_non_negative(double x) {
     const __m128d value = _mm_set_sd(x);
     const __m128d two52 = _mm_set_sd(0x1p52);
     const __m128d whole = _mm_sub_sd(_mm_add_sd(value, two52), two52);
-    return _mm_cvtsd_f64(_mm_sub_sd(whole, _mm_and_pd(_mm_cmpgt_sd(whole, value), _mm_set_sd(1.0))));
+    return _mm_cvtsd_f64(_mm_sub_sd(whole, _mm_and_pd(_mm_cmplt_sd(value, whole), _mm_set_sd(1.0))));
 }
 
 // The mirror image, for -2^52 < x <= 0.
