@@ -178,13 +178,7 @@ pipewire_server_defaults_are_set() {
     pw-metadata -n default 0 default.audio.sink | grep -q '"kelvra_out"'
 }
 
-# Whether PID runs: a server the stage started stays a zombie until reaped.
-sound_server_alive() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/server-process.sh"
 
 # Stops every process started here, newest first, and waits for each; then
 # what a restart from another process started, by the PIDs it listed.

@@ -12,13 +12,7 @@
 #           starts it again in FOLDER, after the listed server has ended
 #           (it is killed first if it still runs).
 
-# Whether PID runs: a server the stage started stays a zombie until reaped.
-sound_server_alive() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/server-process.sh"
 
 # Starts the server and waits until it answers with its defaults set.
 pulseaudio_server_start() {

@@ -68,8 +68,6 @@ public:
         return current_.get();
     }
 
-    Worker* current() const { return current_.get(); }
-
     // Gives up on a current worker stuck in one device call, unless one given
     // up on before is still stuck; the next current(body) starts a fresh one.
     bool abandon_if_stuck() {
