@@ -13,11 +13,10 @@ void sine_tone(int32_t samplerate, int32_t count, int16_t* buffer, double freque
     const double dt = 1.0 / samplerate;
     const double twopi = two_pi();
     const double p = phase * turns_per_degree;
-    for (int32_t i = 0; i < count; ++i) {
-        // The grouping is part of the output: i * dt, then * frequency.
-        const double x = math::sine(twopi * (static_cast<double>(i) * dt * frequency + p));
-        buffer[i] = to_sample(x * amplitude);
-    }
+    // The grouping is part of the output: i * dt, then * frequency.
+    math::store_sines(
+        count, [&](int32_t i) { return twopi * (static_cast<double>(i) * dt * frequency + p); },
+        [&](int32_t i, double x) { buffer[i] = to_sample(x * amplitude); });
 }
 
 }  // namespace kelvra::synth

@@ -33,10 +33,9 @@ void noise(const Signal& s) {
 
 void sine(const Signal& s, double f, double phase) {
     const double p = phase * turns_per_degree;
-    for (int32_t i = 0; i < s.count; ++i) {
-        const double x = math::sine(s.twopi * (f * static_cast<double>(i) * s.dt + p));
-        s.buffer[i] = to_sample(s.amplitude * x);
-    }
+    math::store_sines(
+        s.count, [&](int32_t i) { return s.twopi * (f * static_cast<double>(i) * s.dt + p); },
+        [&](int32_t i, double x) { s.buffer[i] = to_sample(s.amplitude * x); });
 }
 
 void square(const Signal& s, double f) {
@@ -95,30 +94,29 @@ void triangle(const Signal& s, double f) {
 void product(const Signal& s, double f0, double f1) {
     for (int32_t i = 0; i < s.count; ++i) {
         const double t = s.time(i);
-        const double second = math::sine((f1 * t) * s.twopi);
-        const double first = math::sine((f0 * t) * s.twopi);
-        s.buffer[i] = to_sample(second * first * s.amplitude);
+        const math::SinePair sines = math::sine_pair((f1 * t) * s.twopi, (f0 * t) * s.twopi);
+        s.buffer[i] = to_sample(sines.first * sines.second * s.amplitude);
     }
 }
 
 void linear_sweep(const Signal& s, double f0, double f1) {
     // The rate of rise makes the frequency reach f1 at the end of the buffer.
     const double k = (f1 - f0) * 0.5 / (static_cast<double>(s.count) * s.dt);
-    for (int32_t i = 0; i < s.count; ++i) {
-        const double t = s.time(i);
-        s.buffer[i] = to_sample(s.amplitude * math::sine(((k * t + f0) * t) * s.twopi));
-    }
+    math::store_sines(
+        s.count, [&](int32_t i) { const double t = s.time(i); return ((k * t + f0) * t) * s.twopi; },
+        [&](int32_t i, double x) { s.buffer[i] = to_sample(s.amplitude * x); });
 }
 
 void log_sweep(const Signal& s, double f0, double f1) {
     constexpr double one_sixth = 1.0 / 6.0;
     const double log_start = math::log_base_ten(f0);
     const double log_span = math::log_base_ten(f1) - log_start;
-    for (int32_t i = 0; i < s.count; ++i) {
+    const auto argument = [&](int32_t i) {
         const double t = s.time(i);
         const double fi = math::power_of_ten(log_start + log_span * static_cast<double>(i) / s.count);
-        s.buffer[i] = to_sample(s.amplitude * math::sine(((fi * one_sixth) * t) * s.twopi));
-    }
+        return ((fi * one_sixth) * t) * s.twopi;
+    };
+    math::store_sines(s.count, argument, [&](int32_t i, double x) { s.buffer[i] = to_sample(s.amplitude * x); });
 }
 
 }  // namespace

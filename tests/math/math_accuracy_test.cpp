@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "signal_math.h"
@@ -114,6 +115,8 @@ double reference(int function, double x) {
     return d;
 }
 
+bool same(double got, double want) { return bits_of(got) == bits_of(want) || (std::isnan(got) && std::isnan(want)); }
+
 long scale() {
     const char* s = std::getenv("KELVRA_ACCURACY_SCALE");
     const long n = s ? std::atol(s) : 1;
@@ -133,15 +136,28 @@ TEST_P(CorrectlyRounded, OverTheRange) {
     const Range& r = GetParam();
     Arguments g{0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(r.name)};
     const long count = r.count * scale();
-    long wrong = 0;
+    long wrong = 0, wrong_in_pairs = 0;
+    double previous = draw(g, r), previous_want = reference(r.function, previous);
     for (long i = 0; i < count; ++i) {
         const double x = draw(g, r);
         const double got = ours(r.function, x), want = reference(r.function, x);
-        if (bits_of(got) != bits_of(want) && !(std::isnan(got) && std::isnan(want))) {
+        if (!same(got, want)) {
             if (++wrong <= 5) ADD_FAILURE() << r.name << ": x = " << std::hexfloat << x << " gave " << got << ", not " << want;
         }
+        // Sines also come two at a time, this argument beside the one before.
+        if (r.function == 0) {
+            const kelvra::math::SinePair pair = kelvra::math::sine_pair(previous, x);
+            if (!same(pair.first, previous_want) || !same(pair.second, want)) {
+                if (++wrong_in_pairs <= 5)
+                    ADD_FAILURE() << r.name << ": the pair " << std::hexfloat << previous << ", " << x << " gave "
+                                  << pair.first << ", " << pair.second;
+            }
+        }
+        previous = x;
+        previous_want = want;
     }
     EXPECT_EQ(wrong, 0) << r.name << ": " << wrong << " of " << count << " arguments";
+    EXPECT_EQ(wrong_in_pairs, 0) << r.name << ": " << wrong_in_pairs << " of " << count << " pairs";
     // The long run says what it covered.
     if (scale() > 1) std::printf("%s: %ld of %ld arguments correctly rounded\n", r.name, count - wrong, count);
 }
@@ -193,6 +209,17 @@ TEST(CorrectlyRoundedAt, SpecialArguments) {
     for (double x : {0x1.6ac5b262ca1ffp+849, 0x1.8a5b8f2a18bfep+80, 0x1.35ac9f42f8a1cp+35, 0x1.921fb54442d18p+0,
                      0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 22.0, 355.0, 0x1p1023, max_double})
         EXPECT_EQ(bits_of(sine(x)), bits_of(reference(0, x))) << std::hexfloat << x;
+    // In a pair, each of the special arguments on either side of an
+    // ordinary one, and of another special one.
+    const double special[] = {0.0, -0.0, 0x1p-30, -0x1p-26, 0x1.921fb54442d18p+1, 0x1.7ffffffffffffp24, 0x1.8p24,
+                              0x1.8p29, -0x1.6ac5b262ca1ffp+849, HUGE_VAL, -HUGE_VAL, NAN};
+    for (double a : special) {
+        for (double b : {a, 1.0, -3.0e6, 1.0e9, -0.0, double{NAN}}) {
+            const kelvra::math::SinePair ab = kelvra::math::sine_pair(a, b), ba = kelvra::math::sine_pair(b, a);
+            for (auto [got, x] : {std::pair{ab.first, a}, {ab.second, b}, {ba.first, b}, {ba.second, a}})
+                EXPECT_TRUE(same(got, sine(x)) && same(got, reference(0, x))) << std::hexfloat << a << ", " << b;
+        }
+    }
 }
 
 }  // namespace

@@ -52,6 +52,16 @@ int main(int argc, char** argv) {
                         data(kind, count, rates[r], signal_amplitudes[a], params, samples);
                         put_record(out, kind, count, samples);
                     }
+
+    /* An odd length: the signal's last sine comes on its own, not in a pair. */
+    for (kind = -1; kind <= 6; ++kind) {
+        const float params[2] = {440.0f, 5000.0f};
+        if (kind < 0)
+            sinewave(44100, count - 1, samples, 440.0, 32767.0, 45.0);
+        else
+            data(kind, count - 1, 44100, 32767, params, samples);
+        put_record(out, kind, count - 1, samples);
+    }
     if (fclose(out) != 0) return 1;
 
     /* WAV files of mono and stereo signals, odd sizes included. */

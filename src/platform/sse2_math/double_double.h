@@ -3,22 +3,29 @@
 // Unevaluated sums of two doubles, hi + lo with |lo| at most half an ulp of
 // hi: about 106 bits from plain double arithmetic. Every step relies on each
 // operation rounding to double on its own (SSE2, no fused multiply-add).
+// The sums that the quick sine takes also come in pairs of SSE2 lanes
+// (sine_pair.h), each lane rounding as a double does.
 namespace kelvra::math {
 
-struct DoubleDouble {
-    double hi, lo;
+template <class Number>
+struct Sum {
+    Number hi, lo;
 };
 
+using DoubleDouble = Sum<double>;
+
 // a + b exactly, when |a| >= |b| or a is zero.
-inline DoubleDouble fast_two_sum(double a, double b) {
-    const double s = a + b;
+template <class Number>
+inline Sum<Number> fast_two_sum(Number a, Number b) {
+    const Number s = a + b;
     return {s, b - (s - a)};
 }
 
 // a + b exactly, for any order of magnitude.
-inline DoubleDouble two_sum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
+template <class Number>
+inline Sum<Number> two_sum(Number a, Number b) {
+    const Number s = a + b;
+    const Number bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
@@ -51,7 +58,11 @@ inline DoubleDouble negate(DoubleDouble a) { return {-a.hi, -a.lo}; }
 inline bool rounds_alike(DoubleDouble v, double error) { return v.hi + (v.lo + error) == v.hi + (v.lo - error); }
 
 // The same for a relative error below 2^-63, in two operations: lo enlarged
-// by 2^-8 still rounds away when lo is that far from half an ulp of hi.
-inline bool rounds_alike_within_2_63(DoubleDouble v) { return v.hi == v.hi + v.lo * (1.0 + 0x1p-8); }
+// by 2^-8 still rounds away when lo is that far from half an ulp of hi. For
+// lanes, a mask of the lanes that round alike.
+template <class Number>
+inline auto rounds_alike_within_2_63(Sum<Number> v) {
+    return v.hi == v.hi + v.lo * (1.0 + 0x1p-8);
+}
 
 }  // namespace kelvra::math

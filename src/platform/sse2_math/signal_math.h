@@ -7,6 +7,7 @@
 // (src/platform/standard_math); CMake puts one of the two folders on the path.
 #include "power_of_ten.h"
 #include "sine.h"
+#include "sine_pair.h"
 #include "whole_numbers.h"
 
 namespace kelvra::math {

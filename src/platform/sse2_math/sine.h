@@ -17,27 +17,39 @@ namespace sine_detail {
 using tables::inverse_factorials;
 using tables::sine_steps;
 
+// What the quick evaluation takes from the table for its step: for one
+// argument, or for a pair in SSE2 lanes (sine_pair.h).
+template <class Number>
+struct StepTerms {
+    Number sine_hi, sine_lo, cosine_hi, cosine_head, cosine_rest;
+};
+
 // The quick evaluation's relative error stays below 2^-64; the reduction's
 // below k 2^-104 of r, k the count of steps, which is below 2^-65 of the
 // result wherever the step's sine is not 0 (|sin| >= sin(pi/256) - pi/512).
-[[gnu::always_inline]] inline DoubleDouble quick_sine(const ReducedArgument& a) {
-    const tables::SineStep& step = sine_steps[a.steps & 511];
-    const double r = a.r.hi, r2 = r * r;
+template <class Number>
+[[gnu::always_inline]] inline Sum<Number> quick_sine_of(const StepTerms<Number>& step, Sum<Number> reduced) {
+    const Number r = reduced.hi, r2 = r * r;
     // r to 26 significant bits: a whole number of 2^-33, as |r| < 2^-7.3.
     constexpr double grid = 0x1.8p19;
-    const double r_head = (r + grid) - grid, r_rest = r - r_head;
+    const Number r_head = (r + grid) - grid, r_rest = r - r_head;
     // The two heads' product is exact, and below |sine| unless the sine is 0.
-    const DoubleDouble sum = fast_two_sum(step.sine.hi, step.cosine_head * r_head);
+    const Sum<Number> sum = fast_two_sum(step.sine_hi, step.cosine_head * r_head);
     // sin r = r (1 + sine_rest), cos r = 1 + cosine_rest; the terms in r^4
     // and r^6 side by side, for a shorter chain.
-    const double r4 = r2 * r2;
-    const double sine_rest =
+    const Number r4 = r2 * r2;
+    const Number sine_rest =
         r2 * -inverse_factorials[3].hi + r4 * (inverse_factorials[5].hi - r2 * inverse_factorials[7].hi);
-    const double cosine_rest =
+    const Number cosine_rest =
         r2 * -inverse_factorials[2].hi + r4 * (inverse_factorials[4].hi - r2 * inverse_factorials[6].hi);
-    const double tail = ((sum.lo + step.sine.lo) + (step.cosine_head * (r_rest + a.r.lo) + step.cosine_rest * r)) +
-                        (step.cosine.hi * (r * sine_rest) + step.sine.hi * cosine_rest);
+    const Number tail = ((sum.lo + step.sine_lo) + (step.cosine_head * (r_rest + reduced.lo) + step.cosine_rest * r)) +
+                        (step.cosine_hi * (r * sine_rest) + step.sine_hi * cosine_rest);
     return fast_two_sum(sum.hi, tail);
+}
+
+[[gnu::always_inline]] inline DoubleDouble quick_sine(const ReducedArgument& a) {
+    const tables::SineStep& step = sine_steps[a.steps & 511];
+    return quick_sine_of<double>({step.sine.hi, step.sine.lo, step.cosine.hi, step.cosine_head, step.cosine_rest}, a.r);
 }
 
 inline bool quick_sine_rounds(const ReducedArgument& a, DoubleDouble v) {

@@ -10,6 +10,19 @@ namespace kelvra::math {
 
 inline double sine(double x) { return std::sin(x); }
 
+struct SinePair {
+    double first, second;
+};
+
+// Two sines, for loops that ask for them in pairs.
+inline SinePair sine_pair(double first, double second) { return {std::sin(first), std::sin(second)}; }
+
+// store(i, sin(argument(i))) for every i below count, in order.
+template <class Argument, class Store>
+inline void store_sines(int32_t count, Argument argument, Store store) {
+    for (int32_t i = 0; i < count; ++i) store(i, std::sin(argument(i)));
+}
+
 // 10^x.
 inline double power_of_ten(double x) { return std::pow(10.0, x); }
 
