@@ -159,7 +159,11 @@ TEST_P(CorrectlyRounded, OverTheRange) {
     EXPECT_EQ(wrong, 0) << r.name << ": " << wrong << " of " << count << " arguments";
     EXPECT_EQ(wrong_in_pairs, 0) << r.name << ": " << wrong_in_pairs << " of " << count << " pairs";
     // The long run says what it covered.
-    if (scale() > 1) std::printf("%s: %ld of %ld arguments correctly rounded\n", r.name, count - wrong, count);
+    if (scale() > 1) {
+        std::printf("%s: %ld of %ld arguments correctly rounded", r.name, count - wrong, count);
+        if (r.function == 0) std::printf(", and %ld of %ld pairs", count - wrong_in_pairs, count);
+        std::printf("\n");
+    }
 }
 
 constexpr double max_double = 1.7976931348623157e308;
