@@ -12,7 +12,7 @@
 // by lane as they do on one double; a lane that evaluation cannot round, or
 // whose argument lies outside the quick reductions, is done again by sine().
 // Either way each result is the correctly rounded sine: the pair gives
-// exactly what two calls of sine() give, in about two thirds of the time.
+// exactly what two calls of sine() give, in 0.65 to 0.8 of their time.
 namespace kelvra::math {
 
 struct SinePair {
