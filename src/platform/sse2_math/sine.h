@@ -52,10 +52,15 @@ template <class Number>
     return quick_sine_of<double>({step.sine.hi, step.sine.lo, step.cosine.hi, step.cosine_head, step.cosine_rest}, a.r);
 }
 
+// Below it x - sin x is below a quarter ulp of x: the sine is x.
+constexpr double tiny_argument = 0x1p-26;
+
+// At a step whose sine is 0 the result is about r, and the reduction's error
+// counts in full.
+inline bool at_a_zero_of_the_sine(uint32_t steps) { return (steps & 255) == 0; }
+
 inline bool quick_sine_rounds(const ReducedArgument& a, DoubleDouble v) {
-    // At a step whose sine is 0 the result is about r, and the reduction's
-    // error counts in full.
-    if (__builtin_expect((a.steps & 255) == 0, 0)) return rounds_alike(v, magnitude(v.hi) * 0x1p-63 + a.error);
+    if (__builtin_expect(at_a_zero_of_the_sine(a.steps), 0)) return rounds_alike(v, magnitude(v.hi) * 0x1p-63 + a.error);
     return rounds_alike_within_2_63(v);
 }
 
@@ -70,8 +75,7 @@ inline double sine(double x) {
     // sin is odd: the work is done on |x|, which rounds the same either way.
     const double sign = sign_bit(x);
     if (size < far_reduction_limit) {
-        // Here x - sin x is below a quarter ulp of x.
-        if (size < 0x1p-26) return x;
+        if (size < sine_detail::tiny_argument) return x;
         const ReducedArgument a = size < near_reduction_limit ? reduce_near(size) : reduce_far(size);
         const DoubleDouble v = sine_detail::quick_sine(a);
         if (sine_detail::quick_sine_rounds(a, v)) return flip_sign(v.hi, sign);

@@ -52,14 +52,14 @@ inline SinePair sine_pair(double first, double second) {
     uint32_t steps[2];
     const Sum<Lanes> v = near ? sine_pair_detail::quick_sines<3>(size, tables::near_step_pieces, steps)
                               : sine_pair_detail::quick_sines<4>(size, tables::far_step_pieces, steps);
-    // The lanes the quick way serves: in its range (below 2^-26 the sine is
-    // x itself, which sine() returns) and rounding alike; at a step whose
-    // sine is 0, sine() weighs the reduction's error in full.
-    const __m128d in_range = _mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(0x1p-26)),
+    // The lanes the quick way serves: in its range (a tiny argument is its
+    // own sine, which sine() returns), rounding alike, and not at a step
+    // whose sine is 0, where sine() weighs the reduction's error in full.
+    const __m128d in_range = _mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(sine_detail::tiny_argument)),
                                         _mm_cmplt_pd(size, _mm_set1_pd(far_reduction_limit)));
     int served = _mm_movemask_pd(_mm_and_pd(in_range, (__m128d)rounds_alike_within_2_63(v)));
-    if ((steps[0] & 255) == 0) served &= ~1;
-    if ((steps[1] & 255) == 0) served &= ~2;
+    if (sine_detail::at_a_zero_of_the_sine(steps[0])) served &= ~1;
+    if (sine_detail::at_a_zero_of_the_sine(steps[1])) served &= ~2;
     const Lanes result = _mm_xor_pd(v.hi, sign);
     SinePair pair{result[0], result[1]};
     if (__builtin_expect(served != 3, 0)) {
