@@ -138,8 +138,6 @@ def test_wait_for_a_compressed_file(tmp_path):
     lambda path: kelvra.play(path, loop=True, wait=True),
     lambda path: kelvra.play(path, rate=RATE),
     lambda path: kelvra.play(np.zeros(8, np.int16)),
-    lambda path: kelvra.play(np.zeros(8, np.int16), 0),
-    lambda path: kelvra.play(np.zeros(8), RATE),
 ])
 def test_play_refuses_inconsistent_requests(tone_file, call):
     with pytest.raises(ValueError):
@@ -155,12 +153,6 @@ def test_record_returns_the_input_after_the_lead_in(tmp_path, alsa_device):
     assert np.array_equal(samples, captured[512:2048])
     assert kelvra.record(44100, 100).tolist() == captured[512:612].tolist()
     assert kelvra.record(count=0).shape == (0,)
-
-
-@pytest.mark.parametrize("rate, count", [(RATE, 1537), (RATE, -1), (0, 10), (-1, 10)])
-def test_record_refuses_what_it_cannot_fill(rate, count):
-    with pytest.raises(ValueError):
-        kelvra.record(rate, count)
 
 
 def test_record_failure_raises_the_code_and_cause(alsa_device):

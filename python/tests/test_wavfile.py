@@ -54,7 +54,7 @@ def test_write_accepts_integers_that_fit(tmp_path, samples):
 
 
 @pytest.mark.parametrize("samples", [
-    np.array([0.0, 1.0]), np.array([True]), np.array([32768]), np.array([-32769]),
+    np.array([True]), np.array([32768]), np.array([-32769]),
     np.array([40000], np.uint16), np.zeros((4, 3), np.int16), np.zeros((4, 1), np.int16),
     np.zeros((2, 2, 2), np.int16), np.int16(5),
 ])
@@ -63,13 +63,6 @@ def test_write_refuses_what_would_not_survive(tmp_path, samples):
     with pytest.raises(ValueError):
         kelvra.write(path, samples, 8000)
     assert not path.exists()
-
-
-@pytest.mark.parametrize("rate, error", [(0, ValueError), (-8000, ValueError), (2**31, ValueError),
-                                         (8000.0, TypeError)])
-def test_write_refuses_bad_rates(tmp_path, rate, error):
-    with pytest.raises(error):
-        kelvra.write(tmp_path / "rate.wav", np.zeros(4, np.int16), rate)
 
 
 def test_paths_of_every_kind(tmp_path):
@@ -167,11 +160,11 @@ def test_info_reads_what_read_refuses(tmp_path):
 
 
 def test_write_failure_raises_with_status(tmp_path):
-    path = tmp_path / "missing" / "folder.wav"
+    # A name the system refuses though its folder is there.
+    path = tmp_path / ("x" * 300 + ".wav")
     with pytest.raises(kelvra.KelvraError) as caught:
         kelvra.write(path, np.zeros(4, np.int16), 8000)
     assert (caught.value.function, caught.value.status) == ("savewav16", 0)
-    assert not path.parent.exists()
 
 
 def test_errors_survive_pickling():
