@@ -107,6 +107,20 @@ def test_wait_lasts_the_sound(tone_file):
     kelvra.play(tone_file, wait=True)
     kelvra.play(np.zeros(RATE // 5, np.int16), RATE, wait=True)
     assert time.monotonic() - start >= 0.1 + 0.2 - 0.01
+    kelvra.play(np.zeros((RATE // 5, 2), np.float32), RATE)
+    kelvra.wait()
+    assert time.monotonic() - start >= 0.1 + 0.2 + 0.2 - 0.01
+    kelvra.stop()
+
+
+@pytest.mark.parametrize("end", [lambda: kelvra.stop(), lambda: kelvra.play(np.zeros(8, np.int16), RATE, loop=True)],
+                         ids=["stopped", "replaced by a loop"])
+def test_wait_returns_at_once_for_nothing_or_a_loop(end):
+    kelvra.play(np.zeros(10 * RATE, np.int16), RATE)
+    end()
+    start = time.monotonic()
+    kelvra.wait()
+    assert time.monotonic() - start < 1.0  # not the ten seconds of the sound replaced
     kelvra.stop()
 
 

@@ -1,5 +1,5 @@
-"""Ctrl-C during the blocking calls, in a child process playing and capturing through a private sound
-server; what reaches the server's output monitor shows whether the sound was cut.
+"""Sound through a private sound server: Ctrl-C during the blocking calls, in a child process, where
+what reaches the server's output monitor shows whether the sound was cut; and a rate the server refuses.
 
 The server comes from the stage (scripts/stage-python.sh), named by
 KELVRA_TEST_PULSE_SERVER, KELVRA_TEST_OUTPUT_MONITOR and
@@ -158,3 +158,12 @@ def test_ctrl_c_ends_a_record_the_stalled_server_holds(server_env):
             os.kill(pid, signal.SIGCONT)
     print(f"record: KeyboardInterrupt {1000 * took:.0f} ms after SIGINT")
     assert took is not None and took < 0.5
+
+
+def test_a_rate_the_player_refuses_is_named(alsa_device, monkeypatch):
+    alsa_device("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
+    monkeypatch.setenv("PULSE_SERVER", SERVER)
+    with pytest.raises(kelvra.KelvraError, match="the player refused the rate of 1000000 Hz"):
+        kelvra.play(np.zeros(800, np.int16), 1000000)
+    assert kelvra.play(np.zeros(800, np.int16), 8000) == 1
+    kelvra.stop()
