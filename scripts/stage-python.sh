@@ -87,7 +87,9 @@ version=$("$python" -c 'import sys; sys.path.insert(0, "python/kelvra"); import 
 [ "$(basename "$pure_wheel")" = "kelvra-$version-py3-none-any.whl" ] || { echo "wheel: $pure_wheel" >&2; exit 1; }
 unzip -l "$pure_wheel" | grep -q libkelvra && { echo "the pure wheel carries a library" >&2; exit 1; }
 for wheel in "$platform_wheel" "$pure_wheel"; do
-  unzip -l "$wheel" | grep -q ' kelvra/py.typed$' || { echo "$wheel: no kelvra/py.typed for type checkers" >&2; exit 1; }
+  # Beside the package, which a platform wheel files under its purelib data. grep
+  # reads the whole listing: unzip, cut short, would fail the pipe.
+  unzip -Z1 "$wheel" | grep -E "(^|/)kelvra/py.typed$" >/dev/null || { echo "$wheel: no kelvra/py.typed for type checkers" >&2; exit 1; }
 done
 "$python" -m venv --system-site-packages "$work/wheel-env"
 "$work/wheel-env/bin/python" -m pip install --quiet --no-index --disable-pip-version-check "$platform_wheel"

@@ -87,6 +87,9 @@ def play(sound: Union[PathArg, np.ndarray], rate: Optional[int] = None, *, loop:
 def wait() -> None:
     """Returns when the sound that play() started once has ended; at once for a loop or nothing.
 
+    A sound's end is its length after play() started it (for a file, from
+    its header; a file whose header tells no length is not waited for).
+
     Waits in short steps: a stop() or play() from another thread ends or
     moves the wait. Ctrl-C stops the sound, then raises KeyboardInterrupt.
     """
