@@ -25,10 +25,7 @@ RECORD_FILE_SAMPLES = range(512, 64535 + 1)
 
 
 def _within(name: str, value: object, allowed: range) -> int:
-    number = _arguments.int32(name, value)
-    if number not in allowed:
-        raise ValueError(f"{name} must lie in {allowed.start}..{allowed.stop - 1}, not {number}")
-    return number
+    return _arguments.int32(name, value, allowed.start, allowed.stop - 1)
 
 
 def record(rate: int = 44100, count: int = MAX_RECORD_COUNT) -> np.ndarray:

@@ -105,7 +105,7 @@ def _interleave(flat, right, frames):
 
 
 def _read_samples(lib, raw, path, shown, channels):
-    """(samples, rate, header) of a file openwav reads, in arrays of the samples' own size."""
+    """(samples, rate, header, channels) of a file openwav reads, in arrays of the samples' own size."""
     trust_header = True
     for _ in range(_READ_ATTEMPTS + 1):
         header = _header(path)
@@ -143,7 +143,8 @@ _DTYPES = {np.dtype(np.int16), np.dtype(np.float32), np.dtype(np.float64)}
 
 def _result_dtype(dtype):
     try:
-        chosen = np.dtype(dtype)
+        # None would mean numpy's default, float64: not a choice made.
+        chosen = None if dtype is None else np.dtype(dtype)
     except TypeError:
         chosen = None
     if chosen not in _DTYPES:

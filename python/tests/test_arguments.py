@@ -43,6 +43,7 @@ REFUSED = [
     ("write NaN", lambda: kelvra.write("never.wav", np.array([0.0, np.nan]), 8000), ValueError),
     ("write complex", lambda: kelvra.write("never.wav", np.zeros(4, complex), 8000), ValueError),
     ("read unknown dtype", lambda: kelvra.read("never.wav", dtype="int32"), ValueError),
+    ("read dtype None", lambda: kelvra.read("never.wav", dtype=None), ValueError),
 ]
 
 
