@@ -13,12 +13,14 @@ import numbers
 import operator
 import os
 import stat
-from typing import TYPE_CHECKING, Optional, Tuple, Union
+from typing import Any, Optional, Tuple, Union
 
 import numpy as np
 
-if TYPE_CHECKING:
-    from numpy.typing import ArrayLike
+try:  # numpy 1.20 on; the hints stay readable at run time (typing.get_type_hints)
+    from numpy.typing import ArrayLike, DTypeLike
+except ImportError:
+    ArrayLike = DTypeLike = Any
 
 PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 

@@ -13,12 +13,11 @@ from typing import TYPE_CHECKING, Optional
 import numpy as np
 
 from . import _arguments
-from ._arguments import PathArg
+from ._arguments import ArrayLike, PathArg
 from .synth import KINDS, signal
 
-if TYPE_CHECKING:
+if TYPE_CHECKING:  # matplotlib is optional: imported only to draw
     from matplotlib.figure import Figure
-    from numpy.typing import ArrayLike
 
 # Parameters that make each kind recognisable in a short stretch.
 SHOWN_PARAMS = {

@@ -5,17 +5,14 @@ import ctypes
 import os
 import warnings
 from collections import namedtuple
-from typing import TYPE_CHECKING, Optional, Tuple
+from typing import Optional, Tuple
 
 import numpy as np
 
 from . import _arguments, _wavheader
-from ._arguments import PathArg
+from ._arguments import ArrayLike, DTypeLike, PathArg
 from ._loader import library
 from .errors import KelvraError
-
-if TYPE_CHECKING:
-    from numpy.typing import ArrayLike, DTypeLike
 
 # Passes of the reader over a file that keeps changing its channel count.
 _READ_ATTEMPTS = 3
