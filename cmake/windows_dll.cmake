@@ -1,6 +1,7 @@
 # kelvra.dll, 32- or 64-bit: the Windows backend, the module entry and the
 # .def with ordinals, and import libraries for MinGW and Microsoft linkers.
-target_sources(kelvra PRIVATE src/platform/winmm/multimedia.cpp src/platform/win32/system.cpp
+target_sources(kelvra PRIVATE src/platform/winmm/multimedia.cpp src/platform/winmm/sound_at_unload.cpp
+  src/platform/win32/system.cpp
   src/boundary/dll_entry.cpp src/boundary/dll_allocation.cpp ${CMAKE_BINARY_DIR}/kelvra.def)
 target_link_libraries(kelvra PRIVATE winmm)
 # No C++ exceptions in the DLL, so that none of the runtime that throws them

@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 #include <tlhelp32.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -101,37 +100,14 @@ void wait_for_driver_threads() {
 
 }  // namespace
 
-namespace {
-
-// Whether a sound asked for since the last stop may still play: only then
-// has an unload anything to stop.
-std::atomic<bool> sound_may_play{false};
-
-}  // namespace
-
 int play_sound(const char* path, bool loop) {
-    sound_may_play = path != nullptr;
+    note_sound_request(path != nullptr);
     return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
 }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
     char path[path_capacity];
     return path_in_folder(folder, name, path) ? play_sound(path, loop) : 0;
-}
-
-void stop_sound_after_unload() {
-    // A timer callback is handed a pointer and TRUE: sndPlaySoundA given
-    // them is the stop request, a null path with SND_ASYNC. So the stop runs
-    // on a thread of the system's pool, in winmm's own code, and goes on
-    // once the loader lock is free; nothing of this module runs after it.
-    static_assert(SND_ASYNC == TRUE, "the callback's flag is the stop's flag");
-    if (!sound_may_play) return;
-    HMODULE winmm = nullptr;
-    // winmm must outlive the module that imported it for as long as the stop runs.
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winmm.dll", &winmm)) return;
-    HANDLE timer = nullptr;
-    CreateTimerQueueTimer(&timer, nullptr, reinterpret_cast<WAITORTIMERCALLBACK>(reinterpret_cast<void*>(&sndPlaySoundA)),
-                          nullptr, 0, 0, WT_EXECUTEONLYONCE);
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
