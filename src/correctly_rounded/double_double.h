@@ -1,5 +1,11 @@
 #pragma once
 
+// Every result here is exact only if each operation rounds on its own, to
+// nearest: a fast-math build would regroup and contract it into wrong bits.
+#ifdef __FAST_MATH__
+#error "the correctly rounded math cannot be built with -ffast-math"
+#endif
+
 // Unevaluated sums of two doubles, hi + lo with |lo| at most half an ulp of
 // hi: about 106 bits from plain double arithmetic. Every step relies on each
 // operation rounding to double on its own (SSE2, no fused multiply-add).
