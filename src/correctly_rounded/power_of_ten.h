@@ -27,6 +27,8 @@ struct Steps {
     int twos, entry;
 };
 
+namespace {  // internal linkage: each instruction-set level keeps its own copy
+
 inline Steps steps_of(double shifted) {
     const int steps = static_cast<int32_t>(low_word(shifted));
     const int entry = steps & 511;
@@ -57,9 +59,13 @@ inline Steps steps_of(double shifted) {
     return {fast_two_sum(sum.hi, tail), steps.twos};
 }
 
+}  // namespace
+
 double power_of_hard_case(double x);
 
 }  // namespace power_detail
+
+namespace {  // internal linkage: each instruction-set level keeps its own copy
 
 inline double power_of_ten(double x) {
     if (magnitude(x) <= 307.0) {
@@ -72,5 +78,7 @@ inline double power_of_ten(double x) {
     }
     return power_detail::power_of_hard_case(x);
 }
+
+}  // namespace
 
 }  // namespace kelvra::math

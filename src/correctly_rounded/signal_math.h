@@ -6,7 +6,7 @@
 // numbers without 64-bit integer conversions where the target has none.
 #include "power_of_ten.h"
 #include "sine.h"
-#include "sine_pair.h"
+#include "sine_samples.h"
 #include "whole_numbers.h"
 
 namespace kelvra::math {

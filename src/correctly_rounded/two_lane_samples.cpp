@@ -1,0 +1,29 @@
+// The baseline level: two lanes of SSE2, which every x86-64 CPU and every
+// CPU the 32-bit DLL takes has.
+#include <emmintrin.h>
+
+#include "lane_samples.h"
+#include "level_kernels.h"
+
+namespace kelvra::math::two_lanes {
+namespace {
+
+struct Level {
+    using Lanes = double __attribute__((vector_size(16)));
+
+    static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
+        const __m128i truncated = _mm_cvttpd_epi32(low), other = _mm_cvttpd_epi32(high);
+        // Out of range and not-a-number truncate to INT32_MIN: never decided.
+        const __m128i alike = _mm_andnot_si128(_mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)),
+                                               _mm_cmpeq_epi32(truncated, other));
+        out[0] = static_cast<int16_t>(_mm_extract_epi16(truncated, 0));
+        out[1] = static_cast<int16_t>(_mm_extract_epi16(truncated, 2));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(alike)) & _mm_movemask_pd(served) & 3);
+    }
+};
+
+}  // namespace
+
+#include "level_entries.inc"
+
+}  // namespace kelvra::math::two_lanes
