@@ -29,14 +29,8 @@ Level widest_level_here() {
 std::atomic<int> widest{-1};
 std::atomic<int> in_use{-1};
 
-Level level_for_this_call() {
-    if (_mm_getcsr() & non_default_rounding) return Level::scalar;
-    const int level = in_use.load(std::memory_order_relaxed);
-    return level >= 0 ? static_cast<Level>(level) : chosen_level();
-}
-
-// The sample of [low, high] times nothing more: decided when both truncate
-// to the same whole number within 64 bits.
+// The sample whose value lies between low and high: decided when both
+// truncate to the same whole number within 64 bits.
 bool decided(double low, double high, int16_t& sample) {
     constexpr double two63 = 9223372036854775808.0;
     if (!(low >= -two63 && low < two63 && high >= -two63 && high < two63)) return false;
@@ -54,6 +48,12 @@ Level chosen_level() {
         widest.store(level, std::memory_order_relaxed);
     }
     return static_cast<Level>(level);
+}
+
+Level level_for_this_call() {
+    if (_mm_getcsr() & non_default_rounding) return Level::scalar;
+    const int level = in_use.load(std::memory_order_relaxed);
+    return level >= 0 ? static_cast<Level>(level) : chosen_level();
 }
 
 bool level_runs_here(Level level) { return static_cast<int>(level) <= static_cast<int>(chosen_level()); }

@@ -15,6 +15,10 @@ void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* o
 void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,
                            int16_t* out);
 
+// The level a call made now takes: the one in use, or the scalar path where
+// the caller's floating-point state asks for it.
+Level level_for_this_call();
+
 // The level calls take from now on; use_level(chosen_level()) after a test.
 Level chosen_level();
 bool level_runs_here(Level level);
