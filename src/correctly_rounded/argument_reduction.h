@@ -25,7 +25,7 @@ namespace {  // internal linkage: each instruction-set level keeps its own copy
 // the sum of x with integer_shifter whose low bits count the steps. Number is
 // a double or a vector of lanes (lane_samples.h), every lane alike.
 template <int pieces, class Number>
-inline Sum<Number> remainder_after_steps(Number x, const double* piece, Number& shifted) {
+[[gnu::always_inline]] inline Sum<Number> remainder_after_steps(Number x, const double* piece, Number& shifted) {
     shifted = x * tables::steps_per_radian.hi + integer_shifter;
     const Number k = shifted - integer_shifter;
     // k times each piece but the last is exact, and so is x minus the first.

@@ -10,19 +10,49 @@
 // everywhere else; everything defined below, the kernel's own headers
 // included, is compiled for this level only, at internal linkage.
 #pragma GCC target("avx512f,avx512vl,avx512dq")
+// GCC 12's AVX-512 intrinsics start from an undefined register, which it
+// then warns of in every caller.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "lane_samples.h"
 #include "level_kernels.h"
+
+namespace kelvra::math {
+namespace {
+
+using Lanes8 = double __attribute__((vector_size(64)));
+
+// Five gathers from the table, and one comparison for all lanes.
+template <>
+struct LaneOps<Lanes8> {
+    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes8> step_terms(Lanes8 shifted) {
+        const __m512i steps = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
+        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(steps, 2), _mm512_slli_epi64(steps, 1));  // 6 steps
+        const double* table = &tables::sine_steps[0].sine.hi;
+        return {(Lanes8)_mm512_i64gather_pd(at, table + sine_hi_at, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + sine_lo_at, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + cosine_hi_at, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + cosine_head_at, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + cosine_rest_at, 8)};
+    }
+
+    [[gnu::always_inline]] static bool all_below(Lanes8 x, double limit) {
+        return _mm512_cmp_pd_mask(x, _mm512_set1_pd(limit), _CMP_LT_OQ) == 0xFF;
+    }
+};
+
+}  // namespace
+}  // namespace kelvra::math
 
 namespace kelvra::math::eight_lanes {
 namespace {
 
 struct Level {
-    using Lanes = double __attribute__((vector_size(64)));
+    using Lanes = Lanes8;
 
-    static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
-        // The masked form: the plain one leaves GCC 12 warning of its undefined source.
-        const __m256i truncated = _mm512_maskz_cvttpd_epi32(0xFF, low), other = _mm512_maskz_cvttpd_epi32(0xFF, high);
+    [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
+        const __m256i truncated = _mm512_cvttpd_epi32(low), other = _mm512_cvttpd_epi32(high);
         // Out of range and not-a-number truncate to INT32_MIN: never decided.
         const __mmask8 alike = _mm256_cmpeq_epi32_mask(truncated, other) &
                                _mm256_cmpneq_epi32_mask(truncated, _mm256_set1_epi32(INT32_MIN));

@@ -15,13 +15,40 @@
 #include "lane_samples.h"
 #include "level_kernels.h"
 
+namespace kelvra::math {
+namespace {
+
+using Lanes4 = double __attribute__((vector_size(32)));
+
+// Five gathers from the table, and one comparison for all lanes.
+template <>
+struct LaneOps<Lanes4> {
+    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes4> step_terms(Lanes4 shifted) {
+        const __m256i steps = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(511));
+        const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(steps, 2), _mm256_slli_epi64(steps, 1));  // 6 steps
+        const double* table = &tables::sine_steps[0].sine.hi;
+        return {(Lanes4)_mm256_i64gather_pd(table + sine_hi_at, at, 8),
+                (Lanes4)_mm256_i64gather_pd(table + sine_lo_at, at, 8),
+                (Lanes4)_mm256_i64gather_pd(table + cosine_hi_at, at, 8),
+                (Lanes4)_mm256_i64gather_pd(table + cosine_head_at, at, 8),
+                (Lanes4)_mm256_i64gather_pd(table + cosine_rest_at, at, 8)};
+    }
+
+    [[gnu::always_inline]] static bool all_below(Lanes4 x, double limit) {
+        return _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(limit), _CMP_LT_OQ)) == 15;
+    }
+};
+
+}  // namespace
+}  // namespace kelvra::math
+
 namespace kelvra::math::four_lanes {
 namespace {
 
 struct Level {
-    using Lanes = double __attribute__((vector_size(32)));
+    using Lanes = Lanes4;
 
-    static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
+    [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm256_cvttpd_epi32(low), other = _mm256_cvttpd_epi32(high);
         // Out of range and not-a-number truncate to INT32_MIN: never decided.
         const __m128i alike = _mm_andnot_si128(_mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)),

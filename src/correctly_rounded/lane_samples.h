@@ -64,34 +64,53 @@ inline Lanes with_sign(Lanes v, Lanes sign) {
     return (Lanes)((Words)v ^ (Words)sign);
 }
 
-// The step terms of each lane, from the table.
+// What a level gives for its lanes: the step terms of each lane from the
+// table, and whether every lane lies below a limit. By default lane by
+// lane; each level's unit specializes it with its own instructions.
+template <class Lanes>
+struct LaneOps {
+    using Words = decltype(Lanes{} < Lanes{});
+    static constexpr unsigned width = sizeof(Lanes) / sizeof(double);
+
+    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes> step_terms(Lanes shifted) {
+        const Words steps = (Words)shifted & 511;
+        sine_detail::StepTerms<Lanes> t;
+        for (unsigned k = 0; k < width; ++k) {
+            const tables::SineStep& s = tables::sine_steps[steps[k]];
+            t.sine_hi[k] = s.sine.hi;
+            t.sine_lo[k] = s.sine.lo;
+            t.cosine_hi[k] = s.cosine.hi;
+            t.cosine_head[k] = s.cosine_head;
+            t.cosine_rest[k] = s.cosine_rest;
+        }
+        return t;
+    }
+
+    static bool all_below(Lanes x, double limit) {
+        bool all = true;
+        for (unsigned k = 0; k < width; ++k) all &= x[k] < limit;
+        return all;
+    }
+};
+
 inline sine_detail::StepTerms<double> step_terms(double shifted) {
     const tables::SineStep& s = tables::sine_steps[low_word(shifted) & 511];
     return {s.sine.hi, s.sine.lo, s.cosine.hi, s.cosine_head, s.cosine_rest};
 }
 template <class Lanes>
-inline sine_detail::StepTerms<Lanes> step_terms(Lanes shifted) {
-    using Words = decltype(shifted < shifted);
-    const Words steps = (Words)shifted & 511;
-    sine_detail::StepTerms<Lanes> t;
-    for (unsigned k = 0; k < sizeof(Lanes) / sizeof(double); ++k) {
-        const tables::SineStep& s = tables::sine_steps[steps[k]];
-        t.sine_hi[k] = s.sine.hi;
-        t.sine_lo[k] = s.sine.lo;
-        t.cosine_hi[k] = s.cosine.hi;
-        t.cosine_head[k] = s.cosine_head;
-        t.cosine_rest[k] = s.cosine_rest;
-    }
-    return t;
+[[gnu::always_inline]] inline sine_detail::StepTerms<Lanes> step_terms(Lanes shifted) {
+    return LaneOps<Lanes>::step_terms(shifted);
 }
 
 inline bool all_below(double x, double limit) { return x < limit; }
 template <class Lanes>
-inline bool all_below(Lanes x, double limit) {
-    bool all = true;
-    for (unsigned k = 0; k < sizeof(Lanes) / sizeof(double); ++k) all &= x[k] < limit;
-    return all;
+[[gnu::always_inline]] inline bool all_below(Lanes x, double limit) {
+    return LaneOps<Lanes>::all_below(x, limit);
 }
+
+// The table's entries as doubles: sine hi, lo, cosine hi, lo, head, rest.
+static_assert(sizeof(tables::SineStep) == 6 * sizeof(double), "six doubles to a step");
+constexpr int sine_hi_at = 0, sine_lo_at = 1, cosine_hi_at = 2, cosine_head_at = 4, cosine_rest_at = 5;
 
 // Lanes of all ones where mask holds, of zeros elsewhere; both() where
 // both do.
@@ -110,7 +129,7 @@ inline Lanes both(Lanes a, Lanes b) {
 // The quick sine of every lane, as sine() takes it for one argument below
 // the far limit, and whether the lane is in range.
 template <class Number>
-inline Sum<Number> kernel_sine(Number x, Number& served) {
+[[gnu::always_inline]] inline Sum<Number> kernel_sine(Number x, Number& served) {
     const Number size = magnitude_of(x);
     Number shifted;
     const Sum<Number> r = all_below(size, near_reduction_limit)
@@ -123,7 +142,7 @@ inline Sum<Number> kernel_sine(Number x, Number& served) {
 }
 
 template <class Number>
-inline Bracket<Number> sine_bracket(Number x) {
+[[gnu::always_inline]] inline Bracket<Number> sine_bracket(Number x) {
     Bracket<Number> b;
     const Sum<Number> v = kernel_sine(x, b.served);
     const Number bound = magnitude_of(v.hi) * 0x1p-62 + 0x1p-72;
@@ -141,7 +160,7 @@ inline Lanes greatest(Lanes a, Lanes b) { return a < b ? b : a; }
 
 // The bracket of sin(first) sin(second) rounded.
 template <class Number>
-inline Bracket<Number> product_bracket(Number first, Number second) {
+[[gnu::always_inline]] inline Bracket<Number> product_bracket(Number first, Number second) {
     const Bracket<Number> a = sine_bracket(first), b = sine_bracket(second);
     const Number c0 = a.low * b.low, c1 = a.low * b.high, c2 = a.high * b.low, c3 = a.high * b.high;
     return {least(least(c0, c1), least(c2, c3)), greatest(greatest(c0, c1), greatest(c2, c3)),

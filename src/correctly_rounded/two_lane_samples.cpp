@@ -5,13 +5,39 @@
 #include "lane_samples.h"
 #include "level_kernels.h"
 
+namespace kelvra::math {
+namespace {
+
+using Lanes2 = double __attribute__((vector_size(16)));
+
+// The two lanes' table entries, loaded whole and interleaved, and one
+// comparison for both lanes.
+template <>
+struct LaneOps<Lanes2> {
+    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes2> step_terms(Lanes2 shifted) {
+        const __m128i words = _mm_castpd_si128(shifted);
+        const tables::SineStep& a = tables::sine_steps[_mm_cvtsi128_si32(words) & 511];
+        const tables::SineStep& b = tables::sine_steps[_mm_cvtsi128_si32(_mm_unpackhi_epi64(words, words)) & 511];
+        const __m128d a_sine = _mm_loadu_pd(&a.sine.hi), b_sine = _mm_loadu_pd(&b.sine.hi);
+        const __m128d a_tail = _mm_loadu_pd(&a.cosine_head), b_tail = _mm_loadu_pd(&b.cosine_head);
+        return {(Lanes2)_mm_unpacklo_pd(a_sine, b_sine), (Lanes2)_mm_unpackhi_pd(a_sine, b_sine),
+                (Lanes2)_mm_set_pd(b.cosine.hi, a.cosine.hi), (Lanes2)_mm_unpacklo_pd(a_tail, b_tail),
+                (Lanes2)_mm_unpackhi_pd(a_tail, b_tail)};
+    }
+
+    [[gnu::always_inline]] static bool all_below(Lanes2 x, double limit) { return _mm_movemask_pd(_mm_cmplt_pd(x, _mm_set1_pd(limit))) == 3; }
+};
+
+}  // namespace
+}  // namespace kelvra::math
+
 namespace kelvra::math::two_lanes {
 namespace {
 
 struct Level {
-    using Lanes = double __attribute__((vector_size(16)));
+    using Lanes = Lanes2;
 
-    static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
+    [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm_cvttpd_epi32(low), other = _mm_cvttpd_epi32(high);
         // Out of range and not-a-number truncate to INT32_MIN: never decided.
         const __m128i alike = _mm_andnot_si128(_mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)),
