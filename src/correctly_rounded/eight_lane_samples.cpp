@@ -23,18 +23,15 @@ namespace {
 
 using Lanes8 = double __attribute__((vector_size(64)));
 
-// Five gathers from the table, and one comparison for all lanes.
+// Two gathers from the table, and one comparison for all lanes.
 template <>
 struct LaneOps<Lanes8> {
-    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes8> step_terms(Lanes8 shifted) {
+    [[gnu::always_inline]] static StepPair<Lanes8> step_terms(Lanes8 shifted) {
         const __m512i steps = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
         const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(steps, 2), _mm512_slli_epi64(steps, 1));  // 6 steps
         const double* table = &tables::sine_steps[0].sine.hi;
         return {(Lanes8)_mm512_i64gather_pd(at, table + sine_hi_at, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + sine_lo_at, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + cosine_hi_at, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + cosine_head_at, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + cosine_rest_at, 8)};
+                (Lanes8)_mm512_i64gather_pd(at, table + cosine_hi_at, 8)};
     }
 
     [[gnu::always_inline]] static bool all_below(Lanes8 x, double limit) {

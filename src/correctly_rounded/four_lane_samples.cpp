@@ -20,18 +20,15 @@ namespace {
 
 using Lanes4 = double __attribute__((vector_size(32)));
 
-// Five gathers from the table, and one comparison for all lanes.
+// Two gathers from the table, and one comparison for all lanes.
 template <>
 struct LaneOps<Lanes4> {
-    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes4> step_terms(Lanes4 shifted) {
+    [[gnu::always_inline]] static StepPair<Lanes4> step_terms(Lanes4 shifted) {
         const __m256i steps = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(511));
         const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(steps, 2), _mm256_slli_epi64(steps, 1));  // 6 steps
         const double* table = &tables::sine_steps[0].sine.hi;
         return {(Lanes4)_mm256_i64gather_pd(table + sine_hi_at, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + sine_lo_at, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + cosine_hi_at, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + cosine_head_at, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + cosine_rest_at, at, 8)};
+                (Lanes4)_mm256_i64gather_pd(table + cosine_hi_at, at, 8)};
     }
 
     [[gnu::always_inline]] static bool all_below(Lanes4 x, double limit) {

@@ -12,20 +12,29 @@
 // eight_lane_samples.cpp) and by the scalar path (sample_levels.cpp), each
 // at internal linkage.
 //
-// Bound. Every lane performs, bit for bit, the operations of the scalar
-// quick sine (sine.h: remainder_after_steps, quick_sine_of, no fused
-// operations, -ffp-contract=off), so each lane's v = hi + lo is the scalar
-// quick value and carries its bound: for |x| < far_reduction_limit,
-//     |v - sin|x|| < |hi| 2^-63 + 2^-73
-// (the series within 2^-64 of the result, 2^-63 at a step whose sine is 0;
-// the reduction within k 2^-104 near, k 2^-114 far, below 2^-73 for every
-// step count k under the limits). Outside that range, not a number or
+// Kernel. x = j pi/256 + r, j the whole steps and |r| <= pi/512 or a hair
+// more, r = r.hi + r.lo from the quick reductions (argument_reduction.h:
+// within 2^-73 of x - j pi/256 for |x| < far_reduction_limit), and
+//     v = S + (S c + C (r.hi + (r.lo + r.hi s))),
+// S, C = sin, cos(j pi/256) from the table (each within 2^-53 of its value,
+// exact where it is 0 or +-1), c = r^2 (-1/2 + r^2 (1/24 - r^2/720)) for
+// cos r - 1 and s = r^2 (-1/6 + r^2/120) for sin r / r - 1 (the next terms
+// are below 2^-73 and 2^-70 |r|), in plain double arithmetic.
+// Bound. |v - sin|x|| < |v| 2^-48 + 2^-72. The sum's terms are below
+// 2^-7 but S, the roundings of the eight steps after the table add at most
+// 5 2^-53 (|S| + |r|) + 2^-53 |v|; where j is no multiple of 256, |S| >=
+// sin(pi/256) > 2 |r| gives |S| + |r| < 3 |sin x|, so all stays within 2^-49
+// |v|; where it is, S = 0, C = +-1 and v is within 2^-50 of C sin r. With the
+// reduction's 2^-73 that is the bound, a factor 2 and more to spare.
+// Peaks. Where j is 128 or 384 (S = +-1, C = 0) and |r.hi| < 2^-27, the
+// series gives c > -2^-55 and v = S exactly, and the correctly rounded sine
+// is S too: |sin x| = cos r > 1 - 2^-54.9, above the midpoint 1 - 2^-54.
+// The kernel states bound 0 there, and the peaks' samples A and -A are
+// decided in the lanes. Outside |x| < far_reduction_limit, not a number or
 // infinite, a lane is not served.
-//
-// Guard. With B = |hi| 2^-62 + 2^-72, twice the bound, low = hi + (lo - B)
-// and high = hi + (lo + B) bracket the correctly rounded sine s: lo - B
-// rounds by at most 2^-53 |lo - B| < B/2, so low rounds a number below
-// sin x - bound, and rounding is monotonic (likewise high). A sample is the
+// Guard. With B twice the bound, low = v - B and high = v + B bracket the
+// correctly rounded sine s: v - B rounds by at most 2^-53 |v - B| < B/2,
+// so low is below sin x - bound, and rounding is monotonic (likewise high). A sample is the
 // truncation of A s rounded, which is monotonic in s (either sign of A):
 // when A low and A high rounded truncate to the same whole number w, within
 // 32 bits, the sample is w's low 16 bits. For the product, s1 s2 rounded
@@ -37,6 +46,12 @@
 // subnormals: the level is only taken in that state (sample_levels.cpp).
 namespace kelvra::math {
 namespace {
+
+// What a lane takes from the table for its step.
+template <class Number>
+struct StepPair {
+    Number sine, cosine;
+};
 
 template <class Number>
 struct Bracket {
@@ -72,16 +87,12 @@ struct LaneOps {
     using Words = decltype(Lanes{} < Lanes{});
     static constexpr unsigned width = sizeof(Lanes) / sizeof(double);
 
-    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes> step_terms(Lanes shifted) {
+    [[gnu::always_inline]] static StepPair<Lanes> step_terms(Lanes shifted) {
         const Words steps = (Words)shifted & 511;
-        sine_detail::StepTerms<Lanes> t;
+        StepPair<Lanes> t;
         for (unsigned k = 0; k < width; ++k) {
-            const tables::SineStep& s = tables::sine_steps[steps[k]];
-            t.sine_hi[k] = s.sine.hi;
-            t.sine_lo[k] = s.sine.lo;
-            t.cosine_hi[k] = s.cosine.hi;
-            t.cosine_head[k] = s.cosine_head;
-            t.cosine_rest[k] = s.cosine_rest;
+            t.sine[k] = tables::sine_steps[steps[k]].sine.hi;
+            t.cosine[k] = tables::sine_steps[steps[k]].cosine.hi;
         }
         return t;
     }
@@ -93,12 +104,12 @@ struct LaneOps {
     }
 };
 
-inline sine_detail::StepTerms<double> step_terms(double shifted) {
+inline StepPair<double> step_terms(double shifted) {
     const tables::SineStep& s = tables::sine_steps[low_word(shifted) & 511];
-    return {s.sine.hi, s.sine.lo, s.cosine.hi, s.cosine_head, s.cosine_rest};
+    return {s.sine.hi, s.cosine.hi};
 }
 template <class Lanes>
-[[gnu::always_inline]] inline sine_detail::StepTerms<Lanes> step_terms(Lanes shifted) {
+[[gnu::always_inline]] inline StepPair<Lanes> step_terms(Lanes shifted) {
     return LaneOps<Lanes>::step_terms(shifted);
 }
 
@@ -107,10 +118,6 @@ template <class Lanes>
 [[gnu::always_inline]] inline bool all_below(Lanes x, double limit) {
     return LaneOps<Lanes>::all_below(x, limit);
 }
-
-// The table's entries as doubles: sine hi, lo, cosine hi, lo, head, rest.
-static_assert(sizeof(tables::SineStep) == 6 * sizeof(double), "six doubles to a step");
-constexpr int sine_hi_at = 0, sine_lo_at = 1, cosine_hi_at = 2, cosine_head_at = 4, cosine_rest_at = 5;
 
 // Lanes of all ones where mask holds, of zeros elsewhere; both() where
 // both do.
@@ -126,29 +133,58 @@ inline Lanes both(Lanes a, Lanes b) {
     return (Lanes)((Words)a & (Words)b);
 }
 
-// The quick sine of every lane, as sine() takes it for one argument below
-// the far limit, and whether the lane is in range.
+// The table's entries as doubles: sine hi, lo, cosine hi, lo, head, rest.
+static_assert(sizeof(tables::SineStep) == 6 * sizeof(double), "six doubles to a step");
+constexpr int sine_hi_at = 0, cosine_hi_at = 2;
+
+// All ones where a lane's step is a peak (j = 128 or 384) and |r| < 2^-27.
+inline double peak_lanes(double shifted, double r) {
+    return lanes_where((low_word(shifted) & 255) == 128 && magnitude(r) < 0x1p-27, r);
+}
+template <class Lanes>
+inline Lanes peak_lanes(Lanes shifted, Lanes r) {
+    using Words = decltype(r < r);
+    return (Lanes)((((Words)shifted & 255) == 128) & (magnitude_of(r) < 0x1p-27));
+}
+
+// b where mask is all ones, else a.
+inline double unless(double mask, double a, double b) { return bits_of(mask) != 0 ? b : a; }
+template <class Lanes>
+inline Lanes unless(Lanes mask, Lanes a, Lanes b) {
+    using Words = decltype(a < a);
+    return (Words)mask != 0 ? b : a;
+}
+
+// The kernel's value v of sin x in every lane, and its bound (0 where v is
+// the correctly rounded sine), and whether the lane is in range.
 template <class Number>
-[[gnu::always_inline]] inline Sum<Number> kernel_sine(Number x, Number& served) {
+struct KernelSine {
+    Number value, bound, served;
+};
+
+template <class Number>
+[[gnu::always_inline]] inline KernelSine<Number> kernel_sine(Number x) {
+    constexpr double c2 = -0.5, c4 = 1.0 / 24, c6 = 1.0 / 720, s3 = -1.0 / 6, s5 = 1.0 / 120;
     const Number size = magnitude_of(x);
     Number shifted;
     const Sum<Number> r = all_below(size, near_reduction_limit)
                               ? remainder_after_steps<3>(size, tables::near_step_pieces, shifted)
                               : remainder_after_steps<4>(size, tables::far_step_pieces, shifted);
-    const Sum<Number> v = sine_detail::quick_sine_of(step_terms(shifted), r);
-    served = lanes_where(size < far_reduction_limit, size);
-    const Number sign = sign_of(x);
-    return {with_sign(v.hi, sign), with_sign(v.lo, sign)};
+    const StepPair<Number> step = step_terms(shifted);
+    const Number r2 = r.hi * r.hi;
+    const Number c = r2 * (c2 + r2 * (c4 - r2 * c6));
+    const Number s = r2 * (s3 + r2 * s5);
+    const Number v = step.sine + (step.sine * c + step.cosine * (r.hi + (r.lo + r.hi * s)));
+    const Number bound = magnitude_of(v) * 0x1p-48 + 0x1p-72;
+    return {with_sign(v, sign_of(x)), unless(peak_lanes(shifted, r.hi), bound, Number{}),
+            lanes_where(size < far_reduction_limit, size)};
 }
 
 template <class Number>
 [[gnu::always_inline]] inline Bracket<Number> sine_bracket(Number x) {
-    Bracket<Number> b;
-    const Sum<Number> v = kernel_sine(x, b.served);
-    const Number bound = magnitude_of(v.hi) * 0x1p-62 + 0x1p-72;
-    b.low = v.hi + (v.lo - bound);
-    b.high = v.hi + (v.lo + bound);
-    return b;
+    const KernelSine<Number> k = kernel_sine(x);
+    const Number twice = k.bound + k.bound;
+    return {k.value - twice, k.value + twice, k.served};
 }
 
 inline double least(double a, double b) { return a < b ? a : b; }
@@ -225,20 +261,20 @@ inline void product_samples_in_lanes(const double* first, const double* second, 
 }
 
 template <class Level>
-inline void quick_sines_in_lanes(const double* x, int32_t n, double* hi, double* lo, bool* served) {
+inline void quick_sines_in_lanes(const double* x, int32_t n, double* value, double* bound, bool* served) {
     using Lanes = typename Level::Lanes;
     constexpr int width = sizeof(Lanes) / sizeof(double);
     for (int32_t i = 0; i < n; i += width) {
         double args[width] = {};
         const int m = n - i < width ? n - i : width;
         std::memcpy(args, x + i, m * sizeof(double));
-        Lanes xv, in_range;
+        Lanes xv;
         std::memcpy(&xv, args, sizeof xv);
-        const Sum<Lanes> v = kernel_sine(xv, in_range);
-        for (int k = 0; k < m; ++k) {
-            hi[i + k] = v.hi[k];
-            lo[i + k] = v.lo[k];
-            served[i + k] = bits_of(in_range[k]) != 0;
+        const KernelSine<Lanes> k = kernel_sine(xv);
+        for (int j = 0; j < m; ++j) {
+            value[i + j] = k.value[j];
+            bound[i + j] = k.bound[j];
+            served[i + j] = bits_of(k.served[j]) != 0;
         }
     }
 }

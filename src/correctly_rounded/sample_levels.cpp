@@ -97,19 +97,18 @@ void store_product_samples(const double* first, const double* second, int32_t n,
     for (int32_t i = 0; i < n; ++i) out[i] = sample_of(sine(first[i]) * sine(second[i]) * amplitude);
 }
 
-void quick_sines(Level level, const double* x, int32_t n, double* hi, double* lo, bool* served) {
+void quick_sines(Level level, const double* x, int32_t n, double* value, double* bound, bool* served) {
     switch (level) {
-        case Level::eight_lanes: return eight_lanes::quick_sines(x, n, hi, lo, served);
-        case Level::four_lanes: return four_lanes::quick_sines(x, n, hi, lo, served);
-        case Level::two_lanes: return two_lanes::quick_sines(x, n, hi, lo, served);
+        case Level::eight_lanes: return eight_lanes::quick_sines(x, n, value, bound, served);
+        case Level::four_lanes: return four_lanes::quick_sines(x, n, value, bound, served);
+        case Level::two_lanes: return two_lanes::quick_sines(x, n, value, bound, served);
         case Level::scalar: break;
     }
     for (int32_t i = 0; i < n; ++i) {
-        double served_lane;
-        const DoubleDouble v = kernel_sine(x[i], served_lane);
-        hi[i] = v.hi;
-        lo[i] = v.lo;
-        served[i] = bits_of(served_lane) != 0;
+        const KernelSine<double> k = kernel_sine(x[i]);
+        value[i] = k.value;
+        bound[i] = k.bound;
+        served[i] = bits_of(k.served) != 0;
     }
 }
 

@@ -24,10 +24,11 @@ Level chosen_level();
 bool level_runs_here(Level level);
 void use_level(Level level);
 
-// The quick sine of each argument as hi + lo, as a level's lanes compute it,
-// and whether the lane serves it (the argument lies in the kernel's range):
-// what the accuracy test holds against MPFR, lane by lane.
-void quick_sines(Level level, const double* x, int32_t n, double* hi, double* lo, bool* served);
+// The kernel's sine of each argument as a level's lanes compute it, its
+// stated bound (0 where it is the correctly rounded sine) and whether the
+// lane serves it (the argument lies in the kernel's range): what the
+// accuracy test holds against MPFR, lane by lane.
+void quick_sines(Level level, const double* x, int32_t n, double* value, double* bound, bool* served);
 
 // The sample of one argument by the scalar routines: the lanes' guard on
 // one double, then sine() where the guard cannot decide. What a lane the

@@ -10,19 +10,14 @@ namespace {
 
 using Lanes2 = double __attribute__((vector_size(16)));
 
-// The two lanes' table entries, loaded whole and interleaved, and one
-// comparison for both lanes.
+// The two lanes' table entries, and one comparison for both lanes.
 template <>
 struct LaneOps<Lanes2> {
-    [[gnu::always_inline]] static sine_detail::StepTerms<Lanes2> step_terms(Lanes2 shifted) {
+    [[gnu::always_inline]] static StepPair<Lanes2> step_terms(Lanes2 shifted) {
         const __m128i words = _mm_castpd_si128(shifted);
         const tables::SineStep& a = tables::sine_steps[_mm_cvtsi128_si32(words) & 511];
         const tables::SineStep& b = tables::sine_steps[_mm_cvtsi128_si32(_mm_unpackhi_epi64(words, words)) & 511];
-        const __m128d a_sine = _mm_loadu_pd(&a.sine.hi), b_sine = _mm_loadu_pd(&b.sine.hi);
-        const __m128d a_tail = _mm_loadu_pd(&a.cosine_head), b_tail = _mm_loadu_pd(&b.cosine_head);
-        return {(Lanes2)_mm_unpacklo_pd(a_sine, b_sine), (Lanes2)_mm_unpackhi_pd(a_sine, b_sine),
-                (Lanes2)_mm_set_pd(b.cosine.hi, a.cosine.hi), (Lanes2)_mm_unpacklo_pd(a_tail, b_tail),
-                (Lanes2)_mm_unpackhi_pd(a_tail, b_tail)};
+        return {(Lanes2)_mm_set_pd(b.sine.hi, a.sine.hi), (Lanes2)_mm_set_pd(b.cosine.hi, a.cosine.hi)};
     }
 
     [[gnu::always_inline]] static bool all_below(Lanes2 x, double limit) { return _mm_movemask_pd(_mm_cmplt_pd(x, _mm_set1_pd(limit))) == 3; }

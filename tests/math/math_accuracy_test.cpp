@@ -124,46 +124,49 @@ constexpr Level levels[] = {Level::scalar, Level::two_lanes, Level::four_lanes, 
 const char* const level_names[] = {"scalar", "two lanes", "four lanes", "eight lanes"};
 
 // What the kernels' lanes showed: the largest error seen as a fraction of
-// the stated bound, |hi| 2^-63 + 2^-73 (lane_samples.h), per level.
+// the bound each lane states, |v| 2^-48 + 2^-72 (lane_samples.h), per level.
 double largest_share_of_bound[4];
 
 // Every argument in turn in the lanes of every level this CPU runs, each
 // with its neighbours of the sequence beside it (mixing the near and far
 // reductions, and special arguments with ordinary ones). A lane must serve
-// exactly the arguments below the far reduction limit, within the bound.
-// Returns the lanes that fail.
+// exactly the arguments below the far reduction limit, within its bound,
+// and give the correctly rounded sine where it states a bound of 0 (the
+// peaks). Returns the lanes that fail.
 long kernel_lanes_outside_bound(const std::vector<double>& x, std::string* first_failure) {
     const size_t n = x.size();
-    std::vector<double> hi(n), lo(n);
+    std::vector<double> value(n), bound(n);
     std::unique_ptr<bool[]> served(new bool[n]);
-    mpfr_t exact, value, error;
-    mpfr_inits2(256, exact, value, error, static_cast<mpfr_ptr>(nullptr));
+    mpfr_t exact, error;
+    mpfr_inits2(256, exact, error, static_cast<mpfr_ptr>(nullptr));
     long failures = 0;
     for (int l = 0; l < 4; ++l) {
         if (!kelvra::math::level_runs_here(levels[l])) continue;
-        kelvra::math::quick_sines(levels[l], x.data(), static_cast<int32_t>(n), hi.data(), lo.data(), served.get());
+        kelvra::math::quick_sines(levels[l], x.data(), static_cast<int32_t>(n), value.data(), bound.data(),
+                                  served.get());
         for (size_t i = 0; i < n; ++i) {
             const bool in_range = std::fabs(x[i]) < kelvra::math::far_reduction_limit;
             bool ok = served[i] == in_range;
-            if (ok && in_range) {
+            if (ok && in_range && bound[i] == 0.0) {
+                ok = same(value[i], reference(0, x[i]));
+                ok = ok && std::fabs(value[i]) == 1.0;  // only the peaks state 0
+            } else if (ok && in_range) {
                 mpfr_set_d(exact, x[i], MPFR_RNDN);
                 mpfr_sin(exact, exact, MPFR_RNDN);
-                mpfr_set_d(value, hi[i], MPFR_RNDN);
-                mpfr_add_d(value, value, lo[i], MPFR_RNDN);
-                mpfr_sub(error, value, exact, MPFR_RNDN);
-                const double share = std::fabs(mpfr_get_d(error, MPFR_RNDU)) / (std::fabs(hi[i]) * 0x1p-63 + 0x1p-73);
+                mpfr_sub_d(error, exact, value[i], MPFR_RNDN);
+                const double share = std::fabs(mpfr_get_d(error, MPFR_RNDU)) / bound[i];
                 if (share > largest_share_of_bound[l]) largest_share_of_bound[l] = share;
-                ok = share < 1.0;
+                ok = share < 1.0 && bound[i] == std::fabs(value[i]) * 0x1p-48 + 0x1p-72;
             }
             if (!ok && ++failures == 1 && first_failure) {
-                char text[160];
-                std::snprintf(text, sizeof text, "%s: lane %zu, x = %a gave %a + %a%s", level_names[l], i, x[i], hi[i],
-                              lo[i], served[i] == in_range ? "" : " (served wrongly)");
+                char text[200];
+                std::snprintf(text, sizeof text, "%s: lane %zu, x = %a gave %a within %a%s", level_names[l], i, x[i],
+                              value[i], bound[i], served[i] == in_range ? "" : " (served wrongly)");
                 *first_failure = text;
             }
         }
     }
-    mpfr_clears(exact, value, error, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clears(exact, error, static_cast<mpfr_ptr>(nullptr));
     return failures;
 }
 
