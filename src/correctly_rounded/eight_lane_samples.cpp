@@ -39,6 +39,20 @@ struct LaneOps<Lanes8> {
     }
 };
 
+
+// Five gathers from the power table.
+template <>
+struct PowerLaneOps<Lanes8> {
+    [[gnu::always_inline]] static power_detail::PowerTerms<Lanes8> power_terms(Lanes8 shifted) {
+        const __m512i entries = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
+        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(entries, 2), entries);  // 5 doubles to a step
+        const double* table = &tables::powers_of_two[0].power.head;
+        return {(Lanes8)_mm512_i64gather_pd(at, table + 0, 8), (Lanes8)_mm512_i64gather_pd(at, table + 1, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + 2, 8), (Lanes8)_mm512_i64gather_pd(at, table + 3, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + 4, 8)};
+    }
+};
+
 }  // namespace
 }  // namespace kelvra::math
 

@@ -36,6 +36,20 @@ struct LaneOps<Lanes4> {
     }
 };
 
+
+// Five gathers from the power table.
+template <>
+struct PowerLaneOps<Lanes4> {
+    [[gnu::always_inline]] static power_detail::PowerTerms<Lanes4> power_terms(Lanes4 shifted) {
+        const __m256i entries = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(511));
+        const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(entries, 2), entries);  // 5 doubles to a step
+        const double* table = &tables::powers_of_two[0].power.head;
+        return {(Lanes4)_mm256_i64gather_pd(table + 0, at, 8), (Lanes4)_mm256_i64gather_pd(table + 1, at, 8),
+                (Lanes4)_mm256_i64gather_pd(table + 2, at, 8), (Lanes4)_mm256_i64gather_pd(table + 3, at, 8),
+                (Lanes4)_mm256_i64gather_pd(table + 4, at, 8)};
+    }
+};
+
 }  // namespace
 }  // namespace kelvra::math
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "argument_reduction.h"
+#include "power_of_ten.h"
 #include "sine.h"
 #include "sine_samples.h"
 
@@ -80,7 +81,7 @@ inline Lanes with_sign(Lanes v, Lanes sign) {
 }
 
 // What a level gives for its lanes: the step terms of each lane from the
-// table, and whether every lane lies below a limit. By default lane by
+// tables (sine, power of ten), and whether every lane lies below a limit. By default lane by
 // lane; each level's unit specializes it with its own instructions.
 template <class Lanes>
 struct LaneOps {
@@ -101,6 +102,27 @@ struct LaneOps {
         bool all = true;
         for (unsigned k = 0; k < width; ++k) all &= x[k] < limit;
         return all;
+    }
+};
+
+// The power of ten's terms of each lane's step, lane by lane; a level may
+// specialize it.
+template <class Lanes>
+struct PowerLaneOps {
+    using Words = decltype(Lanes{} < Lanes{});
+
+    [[gnu::always_inline]] static power_detail::PowerTerms<Lanes> power_terms(Lanes shifted) {
+        const Words entries = (Words)shifted & 511;
+        power_detail::PowerTerms<Lanes> t;
+        for (unsigned k = 0; k < sizeof(Lanes) / sizeof(double); ++k) {
+            const tables::PowerStep& p = tables::powers_of_two[entries[k]];
+            t.head[k] = p.power.head;
+            t.rest[k] = p.power.rest;
+            t.tail[k] = p.power.tail;
+            t.ln_ten_head[k] = p.ln_ten_head;
+            t.ln_ten_rest[k] = p.ln_ten_rest;
+        }
+        return t;
     }
 };
 
@@ -132,6 +154,9 @@ inline Lanes both(Lanes a, Lanes b) {
     using Words = decltype(a < a);
     return (Lanes)((Words)a & (Words)b);
 }
+
+// The power table's entries: head, rest, tail, ln 10 head, ln 10 rest.
+static_assert(sizeof(tables::PowerStep) == 5 * sizeof(double), "five doubles to a step");
 
 // The table's entries as doubles: sine hi, lo, cosine hi, lo, head, rest.
 static_assert(sizeof(tables::SineStep) == 6 * sizeof(double), "six doubles to a step");
@@ -257,6 +282,37 @@ inline void product_samples_in_lanes(const double* first, const double* second, 
         std::memcpy(b, second + i, (n - i) * sizeof(double));
         block(a, b, samples);
         std::memcpy(out + i, samples, (n - i) * sizeof(int16_t));
+    }
+}
+
+// 10^x in every lane: the scalar quick evaluation lane by lane (its terms
+// from PowerLaneOps), served where |x| <= 307 and its own rounding test
+// shows the rounded value, which is then the correctly rounded power; any
+// other lane is taken by power_of_ten().
+template <class Lanes>
+[[gnu::always_inline]] inline Lanes powers_of_ten_in_lanes(Lanes x, Lanes& served) {
+    using Words = decltype(x < x);
+    Lanes shifted;
+    const Sum<Lanes> v =
+        power_detail::quick_power_of(x, shifted, [](Lanes s) { return PowerLaneOps<Lanes>::power_terms(s); });
+    // The steps are the low word of shifted, signed; 512 to a power of two.
+    const Words twos = (((Words)shifted << 32) >> 32) >> 9;
+    served = (Lanes)((magnitude_of(x) <= 307.0) & (v.hi == v.hi + v.lo * (1.0 + 0x1p-8)));
+    return v.hi * (Lanes)((twos + 1023) << 52);
+}
+
+template <class Level>
+inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
+    using Lanes = typename Level::Lanes;
+    constexpr int width = sizeof(Lanes) / sizeof(double);
+    for (int32_t i = 0; i < n; i += width) {
+        double args[width] = {};
+        const int m = n - i < width ? n - i : width;
+        std::memcpy(args, x + i, m * sizeof(double));
+        Lanes xv, served;
+        std::memcpy(&xv, args, sizeof xv);
+        const Lanes p = powers_of_ten_in_lanes(xv, served);
+        for (int k = 0; k < m; ++k) out[i + k] = bits_of(served[k]) != 0 ? p[k] : power_of_ten(args[k]);
     }
 }
 

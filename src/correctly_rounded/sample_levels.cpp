@@ -97,6 +97,16 @@ void store_product_samples(const double* first, const double* second, int32_t n,
     for (int32_t i = 0; i < n; ++i) out[i] = sample_of(sine(first[i]) * sine(second[i]) * amplitude);
 }
 
+void store_powers_of_ten(const double* x, int32_t n, double* out) {
+    switch (level_for_this_call()) {
+        case Level::eight_lanes: return eight_lanes::store_powers_of_ten(x, n, out);
+        case Level::four_lanes: return four_lanes::store_powers_of_ten(x, n, out);
+        case Level::two_lanes: return two_lanes::store_powers_of_ten(x, n, out);
+        case Level::scalar: break;
+    }
+    for (int32_t i = 0; i < n; ++i) out[i] = power_of_ten(x[i]);
+}
+
 void quick_sines(Level level, const double* x, int32_t n, double* value, double* bound, bool* served) {
     switch (level) {
         case Level::eight_lanes: return eight_lanes::quick_sines(x, n, value, bound, served);

@@ -15,6 +15,9 @@ void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* o
 void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,
                            int16_t* out);
 
+// out[i] = 10^x[i], correctly rounded, several lanes at a time.
+void store_powers_of_ten(const double* x, int32_t n, double* out);
+
 // The level a call made now takes: the one in use, or the scalar path where
 // the caller's floating-point state asks for it.
 Level level_for_this_call();

@@ -111,12 +111,10 @@ void log_sweep(const Signal& s, double f0, double f1) {
     constexpr double one_sixth = 1.0 / 6.0;
     const double log_start = math::log_base_ten(f0);
     const double log_span = math::log_base_ten(f1) - log_start;
-    const auto argument = [&](int32_t i) {
-        const double t = s.time(i);
-        const double fi = math::power_of_ten(log_start + log_span * static_cast<double>(i) / s.count);
-        return ((fi * one_sixth) * t) * s.twopi;
-    };
-    store_sine_samples(s.count, s.amplitude, s.buffer, argument);
+    store_sine_samples_of_powers(
+        s.count, s.amplitude, s.buffer,
+        [&](int32_t i) { return log_start + log_span * static_cast<double>(i) / s.count; },
+        [&](int32_t i, double fi) { return ((fi * one_sixth) * s.time(i)) * s.twopi; });
 }
 
 }  // namespace

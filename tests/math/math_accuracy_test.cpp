@@ -170,6 +170,38 @@ long kernel_lanes_outside_bound(const std::vector<double>& x, std::string* first
     return failures;
 }
 
+// Every argument of 10^x in turn through every level's lanes (the lane
+// takes its quick evaluation where that rounds, power_of_ten() elsewhere):
+// each must give the correctly rounded power. Returns the lanes that fail.
+long power_lanes_wrong(const std::vector<double>& x, std::string* first_failure) {
+    std::vector<double> got(x.size());
+    long failures = 0;
+    for (int l = 0; l < 4; ++l) {
+        if (!kelvra::math::level_runs_here(levels[l])) continue;
+        kelvra::math::use_level(levels[l]);
+        kelvra::math::store_powers_of_ten(x.data(), static_cast<int32_t>(x.size()), got.data());
+        kelvra::math::use_level(kelvra::math::chosen_level());
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (same(got[i], reference(1, x[i]))) continue;
+            if (++failures == 1 && first_failure) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s: lane %zu, 10^%a gave %a", level_names[l], i, x[i], got[i]);
+                *first_failure = text;
+            }
+        }
+    }
+    return failures;
+}
+
+// Arguments of 10^x whose quick evaluation cannot round and whose quick
+// value, rounded, is wrong (found against MPFR among 121 million): without
+// the full-precision evaluation they fail.
+constexpr double hard_powers_of_ten[] = {
+    -0x1.14c833711c11ap+8, -0x1.0b763e928d84bp+8, -0x1.414a754afcfa7p+5, 0x1.2591cafbe2dc4p+7,
+    0x1.de145efa817b9p+7,  0x1.1b1912b3ef61ep+2,  0x1.1216cd657dd81p+6,  0x1.aece3b483c893p+6,
+    -0x1.e2d87a0277331p+7, 0x1.bde75436734f8p+5,  0x1.ef9e6c7d756c3p+5,  -0x1.1f4e97ac8a653p+8,
+    0x1.314fae00e0d26p+6,  -0x1.cc3475fa2f232p+7, -0x1.bc6e3a23ad41bp+5, 0x1.068112d03d697p+6};
+
 long scale() {
     const char* s = std::getenv("KELVRA_ACCURACY_SCALE");
     const long n = s ? std::atol(s) : 1;
@@ -198,10 +230,11 @@ TEST_P(CorrectlyRounded, OverTheRange) {
         if (!same(got, want)) {
             if (++wrong <= 5) ADD_FAILURE() << r.name << ": x = " << std::hexfloat << x << " gave " << got << ", not " << want;
         }
-        // Sines also go through every level's lanes, in the order drawn.
-        if (r.function == 0) sines.push_back(x);
+        // Sines and powers also go through every level's lanes, in the order drawn.
+        if (r.function != 2) sines.push_back(x);
         if (sines.size() == 4096 || (i + 1 == count && !sines.empty())) {
-            lanes_wrong += kernel_lanes_outside_bound(sines, lane_failure.empty() ? &lane_failure : nullptr);
+            std::string* failure = lane_failure.empty() ? &lane_failure : nullptr;
+            lanes_wrong += r.function == 0 ? kernel_lanes_outside_bound(sines, failure) : power_lanes_wrong(sines, failure);
             sines.clear();
         }
     }
@@ -281,6 +314,12 @@ TEST(CorrectlyRoundedAt, SpecialArguments) {
             }
     std::string failure;
     EXPECT_EQ(kernel_lanes_outside_bound(lanes, &failure), 0) << failure;
+    // 10^x where only the full-precision evaluation rounds right, alone and in lanes.
+    std::vector<double> hard(std::begin(hard_powers_of_ten), std::end(hard_powers_of_ten));
+    for (double x : hard) EXPECT_TRUE(same(power_of_ten(x), reference(1, x))) << std::hexfloat << x;
+    for (double x : {0.0, -0.0, 23.0, 307.0, -307.0, 308.0, -330.0, 400.0, double{HUGE_VAL}, double{NAN}})
+        hard.push_back(x);
+    EXPECT_EQ(power_lanes_wrong(hard, &failure), 0) << failure;
 }
 
 }  // namespace
