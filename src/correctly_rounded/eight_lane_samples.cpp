@@ -61,6 +61,7 @@ namespace {
 
 struct Level {
     using Lanes = Lanes8;
+    static constexpr bool powers_in_lanes = true;
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m256i truncated = _mm512_cvttpd_epi32(low), other = _mm512_cvttpd_epi32(high);

@@ -58,6 +58,7 @@ namespace {
 
 struct Level {
     using Lanes = Lanes4;
+    static constexpr bool powers_in_lanes = true;
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm256_cvttpd_epi32(low), other = _mm256_cvttpd_epi32(high);

@@ -157,6 +157,7 @@ inline Lanes both(Lanes a, Lanes b) {
 
 // The power table's entries: head, rest, tail, ln 10 head, ln 10 rest.
 static_assert(sizeof(tables::PowerStep) == 5 * sizeof(double), "five doubles to a step");
+static_assert(integer_shifter == 0x1.8p52, "the bits 0x4338000000000000");
 
 // The table's entries as doubles: sine hi, lo, cosine hi, lo, head, rest.
 static_assert(sizeof(tables::SineStep) == 6 * sizeof(double), "six doubles to a step");
@@ -228,7 +229,8 @@ template <class Number>
             both(a.served, b.served)};
 }
 
-// The samples of a level's lanes: Level gives Lanes, width and
+// The samples of a level's lanes: Level gives Lanes, powers_in_lanes (false
+// where the scalar 10^x is the faster) and
 //   unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out):
 // stores the low 16 bits of every lane's truncated low, and returns a bit
 // per lane where low and high truncate alike within 32 bits and it is served.
@@ -242,9 +244,11 @@ inline void sine_samples_in_lanes(const double* x, int32_t n, double amplitude, 
         std::memcpy(&xv, args, sizeof xv);
         const Bracket<Lanes> b = sine_bracket(xv);
         const unsigned decided = Level::decided(b.low * amplitude, b.high * amplitude, b.served, samples);
-        if (__builtin_expect(decided != all, 0))
+        if (__builtin_expect(decided != all, 0)) {
+            count_handed_to_scalar(__builtin_popcount(~decided & all));
             for (int k = 0; k < width; ++k)
                 if (!(decided >> k & 1)) samples[k] = scalar_sine_sample(args[k], amplitude);
+        }
     };
     int32_t i = 0;
     for (; i + width <= n; i += width) block(x + i, out + i);
@@ -269,9 +273,11 @@ inline void product_samples_in_lanes(const double* first, const double* second, 
         std::memcpy(&bv, b, sizeof bv);
         const Bracket<Lanes> p = product_bracket(av, bv);
         const unsigned decided = Level::decided(p.low * amplitude, p.high * amplitude, p.served, samples);
-        if (__builtin_expect(decided != all, 0))
+        if (__builtin_expect(decided != all, 0)) {
+            count_handed_to_scalar(__builtin_popcount(~decided & all));
             for (int k = 0; k < width; ++k)
                 if (!(decided >> k & 1)) samples[k] = scalar_product_sample(a[k], b[k], amplitude);
+        }
     };
     int32_t i = 0;
     for (; i + width <= n; i += width) block(first + i, second + i, out + i);
@@ -295,16 +301,23 @@ template <class Lanes>
     Lanes shifted;
     const Sum<Lanes> v =
         power_detail::quick_power_of(x, shifted, [](Lanes s) { return PowerLaneOps<Lanes>::power_terms(s); });
-    // The steps are the low word of shifted, signed; 512 to a power of two.
-    const Words twos = (((Words)shifted << 32) >> 32) >> 9;
+    // shifted and integer_shifter share their exponent: the difference of
+    // their bits is the whole number of steps, 512 to a power of two, whose
+    // exponent field is (steps - entry) / 512 << 52, a shift with no sign to mind.
+    const Words steps = (Words)shifted - static_cast<int64_t>(0x4338000000000000);
+    const Words twos_field = (steps - (steps & 511)) << 43;
     served = (Lanes)((magnitude_of(x) <= 307.0) & (v.hi == v.hi + v.lo * (1.0 + 0x1p-8)));
-    return v.hi * (Lanes)((twos + 1023) << 52);
+    return v.hi * (Lanes)(twos_field + (int64_t{1023} << 52));
 }
 
 template <class Level>
 inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
     using Lanes = typename Level::Lanes;
     constexpr int width = sizeof(Lanes) / sizeof(double);
+    if constexpr (!Level::powers_in_lanes) {
+        for (int32_t i = 0; i < n; ++i) out[i] = power_of_ten(x[i]);
+        return;
+    }
     for (int32_t i = 0; i < n; i += width) {
         double args[width] = {};
         const int m = n - i < width ? n - i : width;

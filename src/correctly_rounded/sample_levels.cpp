@@ -28,6 +28,7 @@ Level widest_level_here() {
 // -1 until the first call asks; the same answer however many threads race.
 std::atomic<int> widest{-1};
 std::atomic<int> in_use{-1};
+std::atomic<uint64_t> handed_to_scalar{0};
 
 // The sample whose value lies between low and high: decided when both
 // truncate to the same whole number within 64 bits.
@@ -49,6 +50,10 @@ Level chosen_level() {
     }
     return static_cast<Level>(level);
 }
+
+uint64_t samples_handed_to_scalar() { return handed_to_scalar.load(std::memory_order_relaxed); }
+
+void count_handed_to_scalar(unsigned samples) { handed_to_scalar.fetch_add(samples, std::memory_order_relaxed); }
 
 Level level_for_this_call() {
     if (_mm_getcsr() & non_default_rounding) return Level::scalar;

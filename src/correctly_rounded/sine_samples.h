@@ -18,6 +18,12 @@ void store_product_samples(const double* first, const double* second, int32_t n,
 // out[i] = 10^x[i], correctly rounded, several lanes at a time.
 void store_powers_of_ten(const double* x, int32_t n, double* out);
 
+// How many samples the lanes have handed to the scalar routines since the
+// process started, at every level: what the benchmark reports as the
+// fallback fraction. Counted only on the way to the scalar routine.
+uint64_t samples_handed_to_scalar();
+void count_handed_to_scalar(unsigned samples);
+
 // The level a call made now takes: the one in use, or the scalar path where
 // the caller's floating-point state asks for it.
 Level level_for_this_call();

@@ -31,6 +31,8 @@ namespace {
 
 struct Level {
     using Lanes = Lanes2;
+    // Measured: 10^x one at a time runs faster than in two lanes.
+    static constexpr bool powers_in_lanes = false;
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm_cvttpd_epi32(low), other = _mm_cvttpd_epi32(high);
