@@ -300,7 +300,9 @@ template <class Lanes>
     using Words = decltype(x < x);
     Lanes shifted;
     const Sum<Lanes> v =
-        power_detail::quick_power_of(x, shifted, [](Lanes s) { return PowerLaneOps<Lanes>::power_terms(s); });
+        power_detail::quick_power_of(x, shifted, [](Lanes s) __attribute__((always_inline)) {
+            return PowerLaneOps<Lanes>::power_terms(s);
+        });
     // shifted and integer_shifter share their exponent: the difference of
     // their bits is the whole number of steps, 512 to a power of two, whose
     // exponent field is (steps - entry) / 512 << 52, a shift with no sign to mind.
@@ -325,7 +327,9 @@ inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
         Lanes xv, served;
         std::memcpy(&xv, args, sizeof xv);
         const Lanes p = powers_of_ten_in_lanes(xv, served);
-        for (int k = 0; k < m; ++k) out[i + k] = bits_of(served[k]) != 0 ? p[k] : power_of_ten(args[k]);
+        std::memcpy(out + i, &p, m * sizeof(double));
+        for (int k = 0; k < m; ++k)
+            if (__builtin_expect(bits_of(served[k]) == 0, 0)) out[i + k] = power_of_ten(args[k]);
     }
 }
 

@@ -250,6 +250,7 @@ TEST_P(CorrectlyRounded, OverTheRange) {
                     std::printf(" %s %.3g", level_names[l], largest_share_of_bound[l]);
             std::printf(")");
         }
+        if (r.function == 1) std::printf(", alone and in every level's lanes");
         std::printf("\n");
     }
 }
