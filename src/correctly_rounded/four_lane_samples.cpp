@@ -37,19 +37,6 @@ struct LaneOps<Lanes4> {
 };
 
 
-// Five gathers from the power table.
-template <>
-struct PowerLaneOps<Lanes4> {
-    [[gnu::always_inline]] static power_detail::PowerTerms<Lanes4> power_terms(Lanes4 shifted) {
-        const __m256i entries = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(511));
-        const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(entries, 2), entries);  // 5 doubles to a step
-        const double* table = &tables::powers_of_two[0].power.head;
-        return {(Lanes4)_mm256_i64gather_pd(table + 0, at, 8), (Lanes4)_mm256_i64gather_pd(table + 1, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + 2, at, 8), (Lanes4)_mm256_i64gather_pd(table + 3, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + 4, at, 8)};
-    }
-};
-
 }  // namespace
 }  // namespace kelvra::math
 
@@ -58,7 +45,8 @@ namespace {
 
 struct Level {
     using Lanes = Lanes4;
-    static constexpr bool powers_in_lanes = true;
+    // Measured: 10^x one at a time runs as fast as in four lanes, or faster.
+    static constexpr bool powers_in_lanes = false;
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm256_cvttpd_epi32(low), other = _mm256_cvttpd_epi32(high);

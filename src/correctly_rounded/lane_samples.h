@@ -305,10 +305,11 @@ template <class Lanes>
         });
     // shifted and integer_shifter share their exponent: the difference of
     // their bits is the whole number of steps, 512 to a power of two, whose
-    // exponent field is (steps - entry) / 512 << 52, a shift with no sign to mind.
-    const Words steps = (Words)shifted - static_cast<int64_t>(0x4338000000000000);
-    const Words twos_field = (steps - (steps & 511)) << 43;
+    // exponent field is (steps - entry) / 512 times 2^52.
+    // Lanes not served count 0 steps, so that no sum leaves 64 bits.
     served = (Lanes)((magnitude_of(x) <= 307.0) & (v.hi == v.hi + v.lo * (1.0 + 0x1p-8)));
+    const Words steps = ((Words)shifted - static_cast<int64_t>(0x4338000000000000)) & (Words)served;
+    const Words twos_field = (steps - (steps & 511)) * (int64_t{1} << 43);
     return v.hi * (Lanes)(twos_field + (int64_t{1023} << 52));
 }
 
