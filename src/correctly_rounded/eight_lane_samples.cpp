@@ -9,11 +9,15 @@
 // Every system header the kernel's headers take comes first, compiled as
 // everywhere else; everything defined below, the kernel's own headers
 // included, is compiled for this level only, at internal linkage.
+#ifdef __clang__  // clang takes target pragmas in its own form
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq"))), apply_to = function)
+#else
 #pragma GCC target("avx512f,avx512vl,avx512dq")
 // GCC 12's AVX-512 intrinsics start from an undefined register, which it
 // then warns of in every caller.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "lane_samples.h"
 #include "level_kernels.h"
@@ -79,3 +83,7 @@ struct Level {
 #include "level_entries.inc"
 
 }  // namespace kelvra::math::eight_lanes
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif

@@ -10,7 +10,11 @@
 // Every system header the kernel's headers take comes first, compiled as
 // everywhere else; everything defined below, the kernel's own headers
 // included, is compiled for this level only, at internal linkage.
+#ifdef __clang__  // clang takes target pragmas in its own form
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC target("avx2,fma")
+#endif
 
 #include "lane_samples.h"
 #include "level_kernels.h"
@@ -66,3 +70,7 @@ struct Level {
 #include "level_entries.inc"
 
 }  // namespace kelvra::math::four_lanes
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
