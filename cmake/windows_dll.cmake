@@ -4,6 +4,7 @@ target_sources(kelvra PRIVATE src/platform/winmm/multimedia.cpp src/platform/win
   src/platform/win32/system.cpp
   src/boundary/dll_entry.cpp src/boundary/dll_allocation.cpp ${CMAKE_BINARY_DIR}/kelvra.def)
 target_link_libraries(kelvra PRIVATE winmm)
+target_compile_options(kelvra_objects PRIVATE ${KELVRA_WINDOWS_VECTOR_FLAGS})
 # No C++ exceptions in the DLL, so that none of the runtime that throws them
 # is linked in (see dll_allocation.cpp): nothing it sets up at load then
 # outlives an unload. Wrapping the throw entry without a wrapper to resolve

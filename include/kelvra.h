@@ -5,7 +5,12 @@
    included (`playstero`, `Recordflie`). Arguments are trusted: every array
    must hold the counts given, and paths are NUL-terminated 8-bit strings in
    the system's ANSI code page. Nothing is printed, logged or thrown. Every
-   function may be called from any thread. */
+   function may be called from any thread.
+
+   The signals of `sinewave` and `data` are exact: each sample is the
+   correctly rounded result of its double-precision formula (the sine, 10^x
+   and log10 in it are the library's own, correctly rounded), truncated to
+   16 bits, so every build gives the same samples on every CPU. */
 #ifndef KELVRA_H
 #define KELVRA_H
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The long run of the accuracy table of the DLL's own sine, power of ten and
-# logarithm against MPFR, built for this machine: the native stage runs
+# The long run of the accuracy table of the library's sine, power of ten and
+# logarithm (alone and in every level's lanes) against MPFR, built for this machine: the native stage runs
 # the table with its default counts; this runs it with every count times
 # the scale (default 20). Not a test stage.
 set -euo pipefail

@@ -2,7 +2,7 @@
    base-10 logarithm, each value rounded from a 1,600-bit MPFR value: the
    constants as a header, so that the compiler sees them, the tables apart.
      cc -O2 tools/make_math_tables.c -lmpfr -lgmp -o make_math_tables
-     ./make_math_tables src/platform/sse2_math/math_constants.h src/platform/sse2_math/math_tables.cpp */
+     ./make_math_tables src/correctly_rounded/math_constants.h src/correctly_rounded/math_tables.cpp */
 #include <gmp.h>
 #include <mpfr.h>
 #include <stdio.h>

@@ -20,7 +20,9 @@ struct Signal {
 };
 
 /* The signals of the native benchmark, plus a triangle of many periods per
-   sample, whose whole periods are large numbers. */
+   sample, whose whole periods are large numbers, and the structural tones
+   whose samples land on whole numbers: 1 kHz at 8 kHz, a quarter and an
+   eighth of the rate. */
 static const struct Signal signals[] = {
     {"sinewave", -1, 44100, 20000, {440.0f, 30.0f}},
     {"noise", 0, 44100, 8000, {0.0f, 0.0f}},
@@ -31,6 +33,9 @@ static const struct Signal signals[] = {
     {"product", 4, 44100, 20000, {440.0f, 3.0f}},
     {"linear-sweep", 5, 44100, 20000, {100.0f, 8000.0f}},
     {"log-sweep", 6, 44100, 20000, {100.0f, 8000.0f}},
+    {"peaks-1k-at-8k", -1, 8000, 1000, {1000.0f, 0.0f}},
+    {"peaks-fs/4", -1, 44100, 32767, {11025.0f, 0.0f}},
+    {"peaks-fs/8", 1, 48000, 20000, {6000.0f, 0.0f}},
 };
 
 static void compute(const struct Signal* s, int16_t* buffer) {

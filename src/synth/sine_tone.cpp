@@ -2,6 +2,7 @@
 
 #include "signal_math.h"
 #include "sample_conversion.h"
+#include "sine_blocks.h"
 #include "synth.h"
 
 namespace kelvra::synth {
@@ -14,9 +15,9 @@ void sine_tone(int32_t samplerate, int32_t count, int16_t* buffer, double freque
     const double twopi = two_pi();
     const double p = phase * turns_per_degree;
     // The grouping is part of the output: i * dt, then * frequency.
-    math::store_sines(
-        count, [&](int32_t i) { return twopi * (static_cast<double>(i) * dt * frequency + p); },
-        [&](int32_t i, double x) { buffer[i] = to_sample(x * amplitude); });
+    // x * amplitude and amplitude * x round alike: a product does not depend on the order.
+    store_sine_samples(count, amplitude, buffer,
+                       [&](int32_t i) { return twopi * (static_cast<double>(i) * dt * frequency + p); });
 }
 
 }  // namespace kelvra::synth

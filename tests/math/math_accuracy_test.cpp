@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -14,8 +15,9 @@
 
 #include "signal_math.h"
 
-// The DLL's own routines against MPFR rounded to nearest: every argument of
-// every range must give the correctly rounded double.
+// The library's own routines against MPFR rounded to nearest: every
+// argument of every range must give the correctly rounded double; and every
+// level's sine kernel, lane by lane, must stay within its stated bound.
 namespace {
 
 uint64_t bits_of(double x) {
@@ -117,6 +119,89 @@ double reference(int function, double x) {
 
 bool same(double got, double want) { return bits_of(got) == bits_of(want) || (std::isnan(got) && std::isnan(want)); }
 
+using kelvra::math::Level;
+constexpr Level levels[] = {Level::scalar, Level::two_lanes, Level::four_lanes, Level::eight_lanes};
+const char* const level_names[] = {"scalar", "two lanes", "four lanes", "eight lanes"};
+
+// What the kernels' lanes showed: the largest error seen as a fraction of
+// the bound each lane states, |v| 2^-48 + 2^-72 (lane_samples.h), per level.
+double largest_share_of_bound[4];
+
+// Every argument in turn in the lanes of every level this CPU runs, each
+// with its neighbours of the sequence beside it (mixing the near and far
+// reductions, and special arguments with ordinary ones). A lane must serve
+// exactly the arguments below the far reduction limit, within its bound,
+// and give the correctly rounded sine where it states a bound of 0 (the
+// peaks). Returns the lanes that fail.
+long kernel_lanes_outside_bound(const std::vector<double>& x, std::string* first_failure) {
+    const size_t n = x.size();
+    std::vector<double> value(n), bound(n);
+    std::unique_ptr<bool[]> served(new bool[n]);
+    mpfr_t exact, error;
+    mpfr_inits2(256, exact, error, static_cast<mpfr_ptr>(nullptr));
+    long failures = 0;
+    for (int l = 0; l < 4; ++l) {
+        if (!kelvra::math::level_runs_here(levels[l])) continue;
+        kelvra::math::quick_sines(levels[l], x.data(), static_cast<int32_t>(n), value.data(), bound.data(),
+                                  served.get());
+        for (size_t i = 0; i < n; ++i) {
+            const bool in_range = std::fabs(x[i]) < kelvra::math::far_reduction_limit;
+            bool ok = served[i] == in_range;
+            if (ok && in_range && bound[i] == 0.0) {
+                ok = same(value[i], reference(0, x[i]));
+                ok = ok && std::fabs(value[i]) == 1.0;  // only the peaks state 0
+            } else if (ok && in_range) {
+                mpfr_set_d(exact, x[i], MPFR_RNDN);
+                mpfr_sin(exact, exact, MPFR_RNDN);
+                mpfr_sub_d(error, exact, value[i], MPFR_RNDN);
+                const double share = std::fabs(mpfr_get_d(error, MPFR_RNDU)) / bound[i];
+                if (share > largest_share_of_bound[l]) largest_share_of_bound[l] = share;
+                ok = share < 1.0 && bound[i] == std::fabs(value[i]) * 0x1p-48 + 0x1p-72;
+            }
+            if (!ok && ++failures == 1 && first_failure) {
+                char text[200];
+                std::snprintf(text, sizeof text, "%s: lane %zu, x = %a gave %a within %a%s", level_names[l], i, x[i],
+                              value[i], bound[i], served[i] == in_range ? "" : " (served wrongly)");
+                *first_failure = text;
+            }
+        }
+    }
+    mpfr_clears(exact, error, static_cast<mpfr_ptr>(nullptr));
+    return failures;
+}
+
+// Every argument of 10^x in turn through every level's lanes (the lane
+// takes its quick evaluation where that rounds, power_of_ten() elsewhere):
+// each must give the correctly rounded power. Returns the lanes that fail.
+long power_lanes_wrong(const std::vector<double>& x, std::string* first_failure) {
+    std::vector<double> got(x.size());
+    long failures = 0;
+    for (int l = 0; l < 4; ++l) {
+        if (!kelvra::math::level_runs_here(levels[l])) continue;
+        kelvra::math::use_level(levels[l]);
+        kelvra::math::store_powers_of_ten(x.data(), static_cast<int32_t>(x.size()), got.data());
+        kelvra::math::use_level(kelvra::math::chosen_level());
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (same(got[i], reference(1, x[i]))) continue;
+            if (++failures == 1 && first_failure) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s: lane %zu, 10^%a gave %a", level_names[l], i, x[i], got[i]);
+                *first_failure = text;
+            }
+        }
+    }
+    return failures;
+}
+
+// Arguments of 10^x whose quick evaluation cannot round and whose quick
+// value, rounded, is wrong (found against MPFR among 121 million): without
+// the full-precision evaluation they fail.
+constexpr double hard_powers_of_ten[] = {
+    -0x1.14c833711c11ap+8, -0x1.0b763e928d84bp+8, -0x1.414a754afcfa7p+5, 0x1.2591cafbe2dc4p+7,
+    0x1.de145efa817b9p+7,  0x1.1b1912b3ef61ep+2,  0x1.1216cd657dd81p+6,  0x1.aece3b483c893p+6,
+    -0x1.e2d87a0277331p+7, 0x1.bde75436734f8p+5,  0x1.ef9e6c7d756c3p+5,  -0x1.1f4e97ac8a653p+8,
+    0x1.314fae00e0d26p+6,  -0x1.cc3475fa2f232p+7, -0x1.bc6e3a23ad41bp+5, 0x1.068112d03d697p+6};
+
 long scale() {
     const char* s = std::getenv("KELVRA_ACCURACY_SCALE");
     const long n = s ? std::atol(s) : 1;
@@ -136,32 +221,36 @@ TEST_P(CorrectlyRounded, OverTheRange) {
     const Range& r = GetParam();
     Arguments g{0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(r.name)};
     const long count = r.count * scale();
-    long wrong = 0, wrong_in_pairs = 0;
-    double previous = draw(g, r), previous_want = reference(r.function, previous);
+    long wrong = 0, lanes_wrong = 0;
+    std::vector<double> sines;
+    std::string lane_failure;
     for (long i = 0; i < count; ++i) {
         const double x = draw(g, r);
         const double got = ours(r.function, x), want = reference(r.function, x);
         if (!same(got, want)) {
             if (++wrong <= 5) ADD_FAILURE() << r.name << ": x = " << std::hexfloat << x << " gave " << got << ", not " << want;
         }
-        // Sines also come two at a time, this argument beside the one before.
-        if (r.function == 0) {
-            const kelvra::math::SinePair pair = kelvra::math::sine_pair(previous, x);
-            if (!same(pair.first, previous_want) || !same(pair.second, want)) {
-                if (++wrong_in_pairs <= 5)
-                    ADD_FAILURE() << r.name << ": the pair " << std::hexfloat << previous << ", " << x << " gave "
-                                  << pair.first << ", " << pair.second;
-            }
+        // Sines and powers also go through every level's lanes, in the order drawn.
+        if (r.function != 2) sines.push_back(x);
+        if (sines.size() == 4096 || (i + 1 == count && !sines.empty())) {
+            std::string* failure = lane_failure.empty() ? &lane_failure : nullptr;
+            lanes_wrong += r.function == 0 ? kernel_lanes_outside_bound(sines, failure) : power_lanes_wrong(sines, failure);
+            sines.clear();
         }
-        previous = x;
-        previous_want = want;
     }
     EXPECT_EQ(wrong, 0) << r.name << ": " << wrong << " of " << count << " arguments";
-    EXPECT_EQ(wrong_in_pairs, 0) << r.name << ": " << wrong_in_pairs << " of " << count << " pairs";
+    EXPECT_EQ(lanes_wrong, 0) << r.name << ": " << lanes_wrong << " lanes outside the bound; first " << lane_failure;
     // The long run says what it covered.
     if (scale() > 1) {
         std::printf("%s: %ld of %ld arguments correctly rounded", r.name, count - wrong, count);
-        if (r.function == 0) std::printf(", and %ld of %ld pairs", count - wrong_in_pairs, count);
+        if (r.function == 0) {
+            std::printf(", every level's lanes within the bound (largest error seen, as a share of it:");
+            for (int l = 0; l < 4; ++l)
+                if (kelvra::math::level_runs_here(levels[l]))
+                    std::printf(" %s %.3g", level_names[l], largest_share_of_bound[l]);
+            std::printf(")");
+        }
+        if (r.function == 1) std::printf(", alone and in every level's lanes");
         std::printf("\n");
     }
 }
@@ -213,17 +302,25 @@ TEST(CorrectlyRoundedAt, SpecialArguments) {
     for (double x : {0x1.6ac5b262ca1ffp+849, 0x1.8a5b8f2a18bfep+80, 0x1.35ac9f42f8a1cp+35, 0x1.921fb54442d18p+0,
                      0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 22.0, 355.0, 0x1p1023, max_double})
         EXPECT_EQ(bits_of(sine(x)), bits_of(reference(0, x))) << std::hexfloat << x;
-    // In a pair, each of the special arguments on either side of an
-    // ordinary one, and of another special one.
+    // In the lanes, each of the special arguments on either side of an
+    // ordinary one and of another special one, at every lane position.
     const double special[] = {0.0, -0.0, 0x1p-30, -0x1p-26, 0x1.921fb54442d18p+1, 0x1.7ffffffffffffp24, 0x1.8p24,
-                              0x1.8p29, -0x1.6ac5b262ca1ffp+849, HUGE_VAL, -HUGE_VAL, NAN};
-    for (double a : special) {
-        for (double b : {a, 1.0, -3.0e6, 1.0e9, -0.0, double{NAN}}) {
-            const kelvra::math::SinePair ab = kelvra::math::sine_pair(a, b), ba = kelvra::math::sine_pair(b, a);
-            for (auto [got, x] : {std::pair{ab.first, a}, {ab.second, b}, {ba.first, b}, {ba.second, a}})
-                EXPECT_TRUE(same(got, sine(x)) && same(got, reference(0, x))) << std::hexfloat << a << ", " << b;
-        }
-    }
+                              0x1.7ffffffffffffp29, 0x1.8p29, -0x1.6ac5b262ca1ffp+849, HUGE_VAL, -HUGE_VAL, NAN};
+    std::vector<double> lanes;
+    for (double a : special)
+        for (double b : {a, 1.0, -3.0e6, 1.0e9, -0.0, double{NAN}})
+            for (int position = 0; position < 8; ++position) {
+                for (int k = 0; k < 8; ++k) lanes.push_back(k == position ? a : b);
+                for (int k = 0; k < 8; ++k) lanes.push_back(k == position ? b : a);
+            }
+    std::string failure;
+    EXPECT_EQ(kernel_lanes_outside_bound(lanes, &failure), 0) << failure;
+    // 10^x where only the full-precision evaluation rounds right, alone and in lanes.
+    std::vector<double> hard(std::begin(hard_powers_of_ten), std::end(hard_powers_of_ten));
+    for (double x : hard) EXPECT_TRUE(same(power_of_ten(x), reference(1, x))) << std::hexfloat << x;
+    for (double x : {0.0, -0.0, 23.0, 307.0, -307.0, 308.0, -330.0, 400.0, double{HUGE_VAL}, double{NAN}})
+        hard.push_back(x);
+    EXPECT_EQ(power_lanes_wrong(hard, &failure), 0) << failure;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(SineWave, ZeroRateStoresZeros) { EXPECT_EQ(tone(0, 5, 1000, 1000, 0), std::
 // last bit of the sine reaches the integer part. The phase's share of a turn
 // is a product with the double nearest 1/360, which at some phases (not at
 // 33.3 or 90) is not the quotient by 360. The sine is the library's own
-// (signal_math.h): the C++ library's on Linux, the DLL's under Wine.
+// (signal_math.h), the same in every build.
 TEST(SineWave, KeepsTheArithmeticOrderAtHugeAmplitudes) {
     const int32_t rate = 44100, count = 4000;
     const double f = 997.3, dt = 1.0 / rate, twopi = 8.0 * std::atan(1.0);

@@ -1,9 +1,8 @@
 /* Compares two synthesis dumps of synth_dump, sample for sample.
      synth_compare LINUX_FILE WINDOWS_FILE
-   Prints, per kind, how many samples differ. Signals computed without a
-   sine (noise, square, triangle) must be identical; sine-based ones may
-   differ where the platforms' sin differs in its last bits, which moves a
-   truncated sample by at most one step, and only rarely. Exit 0 when so. */
+   Prints, per kind, how many samples differ. Every build computes every
+   kind with the same correctly rounded routines, so every sample must be
+   identical. Exit 0 when so. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +14,6 @@ static int read_i32(FILE* in, int32_t* v) { return fread(v, sizeof *v, 1, in) ==
 int main(int argc, char** argv) {
     static const char* names[kinds] = {"sinewave", "noise", "sine", "square", "triangle",
                                        "product", "linear sweep", "log sweep"};
-    static const int exact[kinds] = {0, 1, 0, 1, 1, 0, 0, 0};
     unsigned long long total[kinds] = {0}, differing[kinds] = {0}, largest[kinds] = {0};
     unsigned long long all = 0, all_differing = 0;
     int failed = 0, k;
@@ -55,7 +53,7 @@ int main(int argc, char** argv) {
         }
     }
     for (k = 0; k < kinds; ++k) {
-        const int ok = exact[k] ? differing[k] == 0 : largest[k] <= 1 && differing[k] * 1000 <= total[k];
+        const int ok = differing[k] == 0;
         printf("%-13s %llu of %llu samples differ (largest step %llu)%s\n", names[k], differing[k], total[k],
                largest[k], ok ? "" : "  FAIL");
         failed |= !ok;

@@ -18,11 +18,13 @@ using tables::inverse_factorials;
 using tables::sine_steps;
 
 // What the quick evaluation takes from the table for its step: for one
-// argument, or for a pair in SSE2 lanes (sine_pair.h).
+// argument, or for a vector of lanes (lane_samples.h).
 template <class Number>
 struct StepTerms {
     Number sine_hi, sine_lo, cosine_hi, cosine_head, cosine_rest;
 };
+
+namespace {  // internal linkage: each instruction-set level keeps its own copy
 
 // The quick evaluation's relative error stays below 2^-64; the reduction's
 // below k 2^-104 of r, k the count of steps, which is below 2^-65 of the
@@ -64,11 +66,15 @@ inline bool quick_sine_rounds(const ReducedArgument& a, DoubleDouble v) {
     return rounds_alike_within_2_63(v);
 }
 
+}  // namespace
+
 // Any finite x >= 2^-26 the quick evaluation could not round; an argument
 // below the far limit comes with its quick reduction.
 double sine_of_hard_case(double x, bool reduced, uint32_t steps, double r_hi, double r_lo, double error);
 
 }  // namespace sine_detail
+
+namespace {  // internal linkage: each instruction-set level keeps its own copy
 
 inline double sine(double x) {
     const double size = magnitude(x);
@@ -84,5 +90,7 @@ inline double sine(double x) {
     if (!(size <= 0x1.fffffffffffffp1023)) return x - x;  // not a number for infinities and not-a-numbers
     return flip_sign(sine_detail::sine_of_hard_case(size, false, 0, 0.0, 0.0, 0.0), sign);
 }
+
+}  // namespace
 
 }  // namespace kelvra::math

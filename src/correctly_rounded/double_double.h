@@ -1,10 +1,16 @@
 #pragma once
 
+// Every result here is exact only if each operation rounds on its own, to
+// nearest: a fast-math build would regroup and contract it into wrong bits.
+#ifdef __FAST_MATH__
+#error "the correctly rounded math cannot be built with -ffast-math"
+#endif
+
 // Unevaluated sums of two doubles, hi + lo with |lo| at most half an ulp of
 // hi: about 106 bits from plain double arithmetic. Every step relies on each
 // operation rounding to double on its own (SSE2, no fused multiply-add).
-// The sums that the quick sine takes also come in pairs of SSE2 lanes
-// (sine_pair.h), each lane rounding as a double does.
+// The sums that the quick sine takes also come in vector lanes
+// (lane_samples.h), each lane rounding as a double does.
 namespace kelvra::math {
 
 template <class Number>
@@ -13,6 +19,8 @@ struct Sum {
 };
 
 using DoubleDouble = Sum<double>;
+
+namespace {  // internal linkage: each instruction-set level keeps its own copy
 
 // a + b exactly, when |a| >= |b| or a is zero.
 template <class Number>
@@ -64,5 +72,7 @@ template <class Number>
 inline auto rounds_alike_within_2_63(Sum<Number> v) {
     return v.hi == v.hi + v.lo * (1.0 + 0x1p-8);
 }
+
+}  // namespace
 
 }  // namespace kelvra::math

@@ -12,6 +12,8 @@
 namespace kelvra::math {
 namespace whole_detail {
 
+namespace {  // internal linkage: each instruction-set level keeps its own copy
+
 constexpr bool has_64_bit_conversions = sizeof(void*) == 8;
 
 // x rounded toward zero, for 0 <= x < 2^52 and for -0: the nearest whole
@@ -63,7 +65,11 @@ inline int32_t truncated_or_int32_min(double x) {
     return w;
 }
 
+}  // namespace
+
 }  // namespace whole_detail
+
+namespace {  // internal linkage: each instruction-set level keeps its own copy
 
 // x rounded toward zero, for |x| < 2^63; zero comes out as +0.
 inline double whole_part(double x) {
@@ -114,5 +120,7 @@ inline int16_t sample_of(double value) {
     if (!(value >= -two63 && value < two63)) return 0;
     return whole_detail::low_16_bits_past_32_bits(value);
 }
+
+}  // namespace
 
 }  // namespace kelvra::math

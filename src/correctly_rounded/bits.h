@@ -6,6 +6,8 @@
 
 namespace kelvra::math {
 
+namespace {  // internal linkage: each instruction-set level keeps its own copy
+
 inline uint64_t bits_of(double x) {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -40,5 +42,7 @@ inline uint32_t low_word(double shifted) {
 inline double power_of_two(int e) {
     return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(e + 1023), 52)));
 }
+
+}  // namespace
 
 }  // namespace kelvra::math

@@ -3,6 +3,7 @@
 #include "signal_math.h"
 #include "noise_generator.h"
 #include "sample_conversion.h"
+#include "sine_blocks.h"
 #include "synth.h"
 
 // Each kind keeps its own order of operations: every step rounds to double,
@@ -33,9 +34,8 @@ void noise(const Signal& s) {
 
 void sine(const Signal& s, double f, double phase) {
     const double p = phase * turns_per_degree;
-    math::store_sines(
-        s.count, [&](int32_t i) { return s.twopi * (f * static_cast<double>(i) * s.dt + p); },
-        [&](int32_t i, double x) { s.buffer[i] = to_sample(s.amplitude * x); });
+    store_sine_samples(s.count, s.amplitude, s.buffer,
+                       [&](int32_t i) { return s.twopi * (f * static_cast<double>(i) * s.dt + p); });
 }
 
 void square(const Signal& s, double f) {
@@ -92,31 +92,29 @@ void triangle(const Signal& s, double f) {
 }
 
 void product(const Signal& s, double f0, double f1) {
-    for (int32_t i = 0; i < s.count; ++i) {
-        const double t = s.time(i);
-        const math::SinePair sines = math::sine_pair((f1 * t) * s.twopi, (f0 * t) * s.twopi);
-        s.buffer[i] = to_sample(sines.first * sines.second * s.amplitude);
-    }
+    // sin(f1 t 2pi) first, then sin(f0 t 2pi), their product, then * A.
+    store_product_samples(
+        s.count, s.amplitude, s.buffer, [&](int32_t i) { return (f1 * s.time(i)) * s.twopi; },
+        [&](int32_t i) { return (f0 * s.time(i)) * s.twopi; });
 }
 
 void linear_sweep(const Signal& s, double f0, double f1) {
     // The rate of rise makes the frequency reach f1 at the end of the buffer.
     const double k = (f1 - f0) * 0.5 / (static_cast<double>(s.count) * s.dt);
-    math::store_sines(
-        s.count, [&](int32_t i) { const double t = s.time(i); return ((k * t + f0) * t) * s.twopi; },
-        [&](int32_t i, double x) { s.buffer[i] = to_sample(s.amplitude * x); });
+    store_sine_samples(s.count, s.amplitude, s.buffer, [&](int32_t i) {
+        const double t = s.time(i);
+        return ((k * t + f0) * t) * s.twopi;
+    });
 }
 
 void log_sweep(const Signal& s, double f0, double f1) {
     constexpr double one_sixth = 1.0 / 6.0;
     const double log_start = math::log_base_ten(f0);
     const double log_span = math::log_base_ten(f1) - log_start;
-    const auto argument = [&](int32_t i) {
-        const double t = s.time(i);
-        const double fi = math::power_of_ten(log_start + log_span * static_cast<double>(i) / s.count);
-        return ((fi * one_sixth) * t) * s.twopi;
-    };
-    math::store_sines(s.count, argument, [&](int32_t i, double x) { s.buffer[i] = to_sample(s.amplitude * x); });
+    store_sine_samples_of_powers(
+        s.count, s.amplitude, s.buffer,
+        [&](int32_t i) { return log_start + log_span * static_cast<double>(i) / s.count; },
+        [&](int32_t i, double fi) { return ((fi * one_sixth) * s.time(i)) * s.twopi; });
 }
 
 }  // namespace

@@ -19,11 +19,13 @@ struct ReducedArgument {
 constexpr double near_reduction_limit = 0x1.8p24;
 constexpr double far_reduction_limit = 0x1.8p29;
 
+namespace {  // internal linkage: each instruction-set level keeps its own copy
+
 // x less whole steps of pi/256 taken to 97 or 104 bits (near or far), and
 // the sum of x with integer_shifter whose low bits count the steps. Number is
-// a double or a pair of SSE2 lanes (sine_pair.h), every lane alike.
+// a double or a vector of lanes (lane_samples.h), every lane alike.
 template <int pieces, class Number>
-inline Sum<Number> remainder_after_steps(Number x, const double* piece, Number& shifted) {
+[[gnu::always_inline]] inline Sum<Number> remainder_after_steps(Number x, const double* piece, Number& shifted) {
     shifted = x * tables::steps_per_radian.hi + integer_shifter;
     const Number k = shifted - integer_shifter;
     // k times each piece but the last is exact, and so is x minus the first.
@@ -64,6 +66,8 @@ inline ReducedArgument reduce_near(double x) { return reduce_by_pieces<3>(x, tab
 
 // For 0 <= x < far_reduction_limit.
 inline ReducedArgument reduce_far(double x) { return reduce_by_pieces<4>(x, tables::far_step_pieces); }
+
+}  // namespace
 
 // For any finite x >= 2^-30: the steps from 256 binary digits of 2/pi at x's
 // place, r to about 2^-104 of its size however close x comes to a step.

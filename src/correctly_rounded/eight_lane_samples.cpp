@@ -1,0 +1,89 @@
+// Eight lanes of AVX-512 (F, VL, DQ).
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Every system header the kernel's headers take comes first, compiled as
+// everywhere else; everything defined below, the kernel's own headers
+// included, is compiled for this level only, at internal linkage.
+#ifdef __clang__  // clang takes target pragmas in its own form
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq"))), apply_to = function)
+#else
+#pragma GCC target("avx512f,avx512vl,avx512dq")
+// GCC 12's AVX-512 intrinsics start from an undefined register, which it
+// then warns of in every caller.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "lane_samples.h"
+#include "level_kernels.h"
+
+namespace kelvra::math {
+namespace {
+
+using Lanes8 = double __attribute__((vector_size(64)));
+
+// Two gathers from the table, and one comparison for all lanes.
+template <>
+struct LaneOps<Lanes8> {
+    [[gnu::always_inline]] static StepPair<Lanes8> step_terms(Lanes8 shifted) {
+        const __m512i steps = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
+        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(steps, 2), _mm512_slli_epi64(steps, 1));  // 6 steps
+        const double* table = &tables::sine_steps[0].sine.hi;
+        return {(Lanes8)_mm512_i64gather_pd(at, table + sine_hi_at, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + cosine_hi_at, 8)};
+    }
+
+    [[gnu::always_inline]] static bool all_below(Lanes8 x, double limit) {
+        return _mm512_cmp_pd_mask(x, _mm512_set1_pd(limit), _CMP_LT_OQ) == 0xFF;
+    }
+};
+
+
+// Five gathers from the power table.
+template <>
+struct PowerLaneOps<Lanes8> {
+    [[gnu::always_inline]] static power_detail::PowerTerms<Lanes8> power_terms(Lanes8 shifted) {
+        const __m512i entries = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
+        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(entries, 2), entries);  // 5 doubles to a step
+        const double* table = &tables::powers_of_two[0].power.head;
+        return {(Lanes8)_mm512_i64gather_pd(at, table + 0, 8), (Lanes8)_mm512_i64gather_pd(at, table + 1, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + 2, 8), (Lanes8)_mm512_i64gather_pd(at, table + 3, 8),
+                (Lanes8)_mm512_i64gather_pd(at, table + 4, 8)};
+    }
+};
+
+}  // namespace
+}  // namespace kelvra::math
+
+namespace kelvra::math::eight_lanes {
+namespace {
+
+struct Level {
+    using Lanes = Lanes8;
+    static constexpr bool powers_in_lanes = true;
+
+    [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
+        const __m256i truncated = _mm512_cvttpd_epi32(low), other = _mm512_cvttpd_epi32(high);
+        // Out of range and not-a-number truncate to INT32_MIN: never decided.
+        const __mmask8 alike = _mm256_cmpeq_epi32_mask(truncated, other) &
+                               _mm256_cmpneq_epi32_mask(truncated, _mm256_set1_epi32(INT32_MIN));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvtepi32_epi16(truncated));
+        const __m512i served_words = _mm512_castpd_si512(served);
+        return static_cast<unsigned>(alike & _mm512_test_epi64_mask(served_words, served_words));
+    }
+};
+
+}  // namespace
+
+#include "level_entries.inc"
+
+}  // namespace kelvra::math::eight_lanes
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+// The entry points of each level's translation unit, compiled for its
+// instruction set: called only once the CPU is known to run it.
+namespace kelvra::math {
+
+#define KELVRA_LEVEL_KERNELS                                                                                   \
+    void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* out);                     \
+    void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,       \
+                               int16_t* out);                                                                \
+    void quick_sines(const double* x, int32_t n, double* value, double* bound, bool* served);                   \
+    void store_powers_of_ten(const double* x, int32_t n, double* out);
+
+namespace two_lanes { KELVRA_LEVEL_KERNELS }
+namespace four_lanes { KELVRA_LEVEL_KERNELS }
+namespace eight_lanes { KELVRA_LEVEL_KERNELS }
+
+#undef KELVRA_LEVEL_KERNELS
+
+}  // namespace kelvra::math
