@@ -11,7 +11,7 @@ import sys
 
 root = pathlib.Path(sys.argv[1])
 guide = (root / "docs" / "hosts.md").read_text()
-names = [line.split()[0] for line in (root / "src" / "frame" / "exports.list").read_text().splitlines()
+names = [line.split()[0] for line in (root / "src" / "boundary" / "exports.list").read_text().splitlines()
          if line.strip()]
 failures = []
 
