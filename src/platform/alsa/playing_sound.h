@@ -17,10 +17,12 @@ namespace kelvra::platform::alsa {
 class Interruption {
 public:
     virtual ~Interruption() = default;
-    // True when a request is waiting.
+    // True when a request is waiting; takes no lock.
     virtual bool now() = 0;
-    // Waits up to `bound` for a request; true when one is waiting.
-    virtual bool within(std::chrono::milliseconds bound) = 0;
+    // Sleeps until `pcm` is ready for frames (null: only the bound), a
+    // request comes, or `bound` has passed (negative: no bound); true when a
+    // request is waiting.
+    virtual bool wait(snd_pcm_t* pcm, std::chrono::milliseconds bound) = 0;
 };
 
 class PlayingSound {

@@ -10,6 +10,7 @@
 // Everything here is guarded by the owning service's mutex, and lives on the
 // heap for the rest of the process: a worker may still be in a device call
 // while the process exits.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -29,20 +30,26 @@ constexpr milliseconds abandon_after = open_bound;
 // How long the process's exit waits for a sound or capture to let its device go.
 constexpr milliseconds exit_wait{300};
 
-// One worker thread as its service sees it.
+// One worker thread as its service sees it. Whether it is in a device call,
+// and since when, the worker sets without the mutex (it marks the moments it
+// sleeps in poll() that way); the rest is under the service's mutex.
 struct Worker {
-    bool in_call = false;        // inside a device call, since `since`
-    Clock::time_point since;
-    bool opening = false;        // the call opens a device
-    bool abandoned = false;      // no longer the service's: ends after its call
-    bool ended = false;          // the thread has left the service's code
+    std::atomic<bool> calling{false};
+    std::atomic<Clock::rep> since{0};
+    bool opening = false;    // the call opens a device
+    bool abandoned = false;  // no longer the service's: ends after its call
+    bool ended = false;      // the thread has left the service's code
 
     void enter_call() {
-        in_call = true;
-        since = Clock::now();
+        since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        calling.store(true, std::memory_order_release);
     }
-    void leave_call() { in_call = false; }
-    bool in_call_longer_than(milliseconds bound) const { return in_call && Clock::now() - since > bound; }
+    void leave_call() { calling.store(false, std::memory_order_release); }
+    bool in_call() const { return calling.load(std::memory_order_acquire); }
+    Clock::time_point call_started() const {
+        return Clock::time_point(Clock::duration(since.load(std::memory_order_relaxed)));
+    }
+    bool in_call_longer_than(milliseconds bound) const { return in_call() && Clock::now() - call_started() > bound; }
     // An open that has not answered in time: the device, or its server, is
     // not there to answer, and the requests behind it fail at once.
     bool open_unanswered() const { return opening && in_call_longer_than(open_bound); }
@@ -67,6 +74,9 @@ public:
         }
         return current_.get();
     }
+
+    // The current worker, or null; never starts one.
+    Worker* existing() const { return current_.get(); }
 
     // Gives up on a current worker stuck in one device call, unless one given
     // up on before is still stuck; the next current(body) starts a fresh one.
