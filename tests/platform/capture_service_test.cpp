@@ -80,11 +80,11 @@ TEST_F(CaptureService, ASinkThatThrowsLeavesTheServiceWorking) {
 // A close lands at any moment of the worker's reads, also while a read finds
 // nothing: the device is closed within half a second every time.
 TEST_F(CaptureService, ACloseAtAnyMomentOfAReadClosesTheDevice) {
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 100; ++round) {
         alsa::Capture capture = alsa::open_capture(16, 1, 8000, [](const uint8_t*, std::size_t) { return true; });
         ASSERT_TRUE(capture) << round;
         ASSERT_TRUE(alsa::start_capture(capture)) << round;
-        std::this_thread::sleep_for(std::chrono::microseconds(round * 250));
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 40 * 125));
         alsa::close_capture(capture);
         ASSERT_TRUE(closed_within(500ms)) << "round " << round;
     }
