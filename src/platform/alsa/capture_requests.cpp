@@ -35,11 +35,11 @@ bool wait_for_answer(std::unique_lock<std::mutex>& lock, StillWaiting still_wait
            DeviceService::Waited::answered;
 }
 
-void lock_for_fork() { the_service->core.lock_for_fork(); }
-void unlock_in_parent() { the_service->core.unlock_in_parent(); }
+void lock_for_fork() noexcept { the_service->core.lock_for_fork(); }
+void unlock_in_parent() noexcept { the_service->core.unlock_in_parent(); }
 // The child has none of the parent's threads, and its devices are the
 // parent's: it forgets them without touching them, and without allocating.
-void forget_in_child() {
+void forget_in_child() noexcept {
     new (&the_service->entries) std::vector<Capture>;
     the_service->core.forget_in_child();
     the_service->core.unlock_in_parent();

@@ -269,8 +269,8 @@ struct StopAtExit {
 
 namespace alsa {
 ForkHandlers player_fork_handlers() {
-    return {[] { the_player->lock_for_fork(); }, [] { the_player->unlock_in_parent(); },
-            [] { the_player->forget_in_child(); }};
+    return {[]() noexcept { the_player->lock_for_fork(); }, []() noexcept { the_player->unlock_in_parent(); },
+            []() noexcept { the_player->forget_in_child(); }};
 }
 }  // namespace alsa
 
