@@ -35,6 +35,15 @@ bool wait_for_answer(std::unique_lock<std::mutex>& lock, StillWaiting still_wait
            DeviceService::Waited::answered;
 }
 
+// Destroyed when the process exits or the library is unloaded: the worker
+// leaves, waited for a bounded while.
+struct LeaveAtExit {
+    ~LeaveAtExit() {
+        std::unique_lock<std::mutex> lock(the_service->core.mutex());
+        the_service->core.leave(lock, exit_wait);
+    }
+} leave_at_exit;
+
 void lock_for_fork() noexcept { the_service->core.lock_for_fork(); }
 void unlock_in_parent() noexcept { the_service->core.unlock_in_parent(); }
 // The child has none of the parent's threads, and its devices are the

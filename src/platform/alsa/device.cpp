@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include "../posix/library_thread.h"
 #include "device_lock.h"
 
 namespace kelvra::platform::alsa {
@@ -40,6 +41,10 @@ snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, uns
     if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
     if (open_device(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
+    // The file device writes its file in blocking mode: a write may never
+    // return (a FIFO no one reads), and the worker in it would outlive an
+    // unload. The library stays mapped once it plays through one.
+    if (snd_pcm_type(pcm) == SND_PCM_TYPE_FILE) posix::keep_library_loaded();
     if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
                            stream == SND_PCM_STREAM_PLAYBACK ? playback_latency_us : capture_latency_us) < 0) {
         close_device(pcm);

@@ -1,6 +1,7 @@
 #include "device_lock.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -79,6 +80,24 @@ int open_device(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int 
     if (!usable.load(std::memory_order_relaxed)) return -ENODEV;
     const DeviceLock lock;
     return snd_pcm_open(pcm, name, stream, mode);
+}
+
+void close_device_in_background(snd_pcm_t* pcm) {
+    if (!pcm || !usable.load(std::memory_order_relaxed)) return;
+    pthread_attr_t detached;
+    if (pthread_attr_init(&detached) != 0) return;
+    pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+    sigset_t blocked, previous;
+    sigfillset(&blocked);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    // snd_pcm_close is the thread's routine itself: int(snd_pcm_t*) called as
+    // void*(void*), whose result the detached thread drops; every Linux ABI
+    // passes the one pointer argument and returns the result alike.
+    const auto routine = reinterpret_cast<void* (*)(void*)>(reinterpret_cast<void (*)()>(&snd_pcm_close));
+    pthread_t thread;
+    pthread_create(&thread, &detached, routine, pcm);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&detached);
 }
 
 void close_device(snd_pcm_t* pcm) {

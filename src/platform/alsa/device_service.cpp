@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 
 namespace kelvra::platform::alsa {
@@ -30,9 +31,18 @@ void DeviceService::wait_for_request(std::unique_lock<std::mutex>& lock, uint64_
         requested_.wait_for(lock, bound, newer);
 }
 
-void DeviceService::begin_exit() {
+void DeviceService::leave(std::unique_lock<std::mutex>& lock, milliseconds bound) {
     exiting_ = true;
     signal();
+    const WorkerHandle worker = crew_.current_handle();
+    if (!worker) return;
+    const auto until = Clock::now() + bound;
+    if (!answered_.wait_until(lock, until, [&] { return worker->ended; })) return;
+    lock.unlock();
+    // Ended, but maybe not yet out of the code that ended it.
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+    posix::join_within(worker->thread, std::max(left, milliseconds(50)));
+    lock.lock();
 }
 
 void DeviceService::forget_in_child() {

@@ -77,10 +77,17 @@ PlayingSound::PlayingSound(std::FILE* file, std::unique_ptr<SampleSource> source
     : file_(file), source_(std::move(source)), pcm_(pcm), format_(format), rate_(rate), loop_(loop) {}
 
 PlayingSound::~PlayingSound() {
-    snd_pcm_drop(pcm_);
-    close_device(pcm_);
+    if (pcm_) {
+        snd_pcm_drop(pcm_);
+        close_device(pcm_);
+    }
     source_.reset();
     std::fclose(file_);
+}
+
+void PlayingSound::let_go_in_background() {
+    close_device_in_background(pcm_);
+    pcm_ = nullptr;
 }
 
 bool PlayingSound::play(Interruption& interruption) {

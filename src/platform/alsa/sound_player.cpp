@@ -113,13 +113,13 @@ public:
         return outcome.answer;
     }
 
-    // At exit: stops the sound and gives its device a moment to go. Never
-    // waits for the worker itself, which may be stuck in the device.
-    void stop_at_exit() {
+    // At exit or unload: stops the sound and lets the worker leave, waiting
+    // for it a bounded while; never for a device call. The device is let go
+    // of on a thread of ALSA's own (see close_device_in_background).
+    void leave_at_exit() {
         std::unique_lock<std::mutex> lock(core_.mutex());
-        core_.begin_exit();
         if (wanted_) give_up(wanted_->id);
-        core_.wait_until(lock, alsa::exit_wait, [this] { return state_ == PlayerState::idle || !core_.existing_worker(); });
+        core_.leave(lock, alsa::exit_wait);
     }
 
     void lock_for_fork() { core_.lock_for_fork(); }
@@ -207,7 +207,10 @@ private:
     void work(std::unique_lock<std::mutex>& lock, Worker& worker) {
         move(PlayerState::idle);
         std::unique_ptr<alsa::PlayingSound> sound;
-        const auto let_go = [&] { core_.outside(lock, worker, [&] { sound.reset(); }); };
+        const auto let_go = [&] {
+            if (core_.exiting() && sound) sound->let_go_in_background();
+            core_.outside(lock, worker, [&] { sound.reset(); });
+        };
         while (!worker.abandoned && !core_.exiting()) {
             if (!wanted_) {
                 core_.wait_for_request(lock, seen_);
@@ -259,11 +262,12 @@ private:
 // the process exits.
 Player* const the_player = new Player;
 
-// Destroyed when the process exits (or the library is unloaded before any
-// thread of its started): a sound still playing then stops.
-struct StopAtExit {
-    ~StopAtExit() { the_player->stop_at_exit(); }
-} stop_at_exit;
+// Destroyed when the process exits or the library is unloaded (unless a
+// worker stuck in a device call keeps it mapped): a sound still playing then
+// stops, and the worker leaves the library's code.
+struct LeaveAtExit {
+    ~LeaveAtExit() { the_player->leave_at_exit(); }
+} leave_at_exit;
 
 }  // namespace
 

@@ -9,7 +9,9 @@
 //
 // Everything here is guarded by the owning service's mutex, and lives on the
 // heap for the rest of the process: a worker may still be in a device call
-// while the process exits.
+// while the process exits. A worker given up on may outlive an unload of the
+// library, which is then kept mapped; the current one is joined when the
+// library is unloaded.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -39,6 +41,7 @@ struct Worker {
     bool opening = false;    // the call opens a device
     bool abandoned = false;  // no longer the service's: ends after its call
     bool ended = false;      // the thread has left the service's code
+    pthread_t thread{};      // joinable until it ends abandoned
 
     void enter_call() {
         since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
@@ -67,7 +70,7 @@ public:
         if (current_) return current_.get();
         try {
             WorkerHandle worker = std::make_shared<Worker>();
-            posix::start_library_thread([worker, body]() mutable { body(worker); }).detach();
+            if (!posix::start_library_thread([worker, body]() mutable { body(worker); }, &worker->thread)) return nullptr;
             current_ = std::move(worker);
         } catch (...) {
             return nullptr;
@@ -83,14 +86,20 @@ public:
     bool abandon_if_stuck() {
         if (abandoned_ && abandoned_->ended) abandoned_.reset();
         if (!current_ || abandoned_ || !current_->in_call_longer_than(abandon_after)) return false;
+        // Its call may outlast an unload: the library stays mapped for it.
+        posix::keep_library_loaded();
         current_->abandoned = true;
         abandoned_ = std::move(current_);
         return true;
     }
 
-    // Called by a worker as it ends.
+    // The current worker's record, or null.
+    WorkerHandle current_handle() const { return current_; }
+
+    // Called by a worker as it ends. One given up on is never joined.
     void ended(const WorkerHandle& worker) {
         worker->ended = true;
+        if (worker->abandoned) pthread_detach(worker->thread);
         if (current_ == worker) current_.reset();
     }
 
