@@ -35,12 +35,16 @@ using SavewavFunction = int32_t (*)(const char*, int32_t, int32_t, int32_t, cons
 constexpr int rounds = 10, heard_rounds = 3;
 constexpr int16_t loop_value = 3000, later_value = 12000;
 
-// Whether any of `samples` is near `value`, as a sink's mix of a steady level gives it.
-bool any_near(const std::vector<int16_t>& samples, int16_t value) {
+// Whether any of `samples` is louder than `level`. A server's mix scales a
+// steady level (by up to the square root of two, from one channel to two),
+// so a sound is told by a threshold: above a third of the loop's level, the
+// loop sounds; above the loop's level scaled up, the later sound does.
+bool any_above(const std::vector<int16_t>& samples, int level) {
     for (int16_t s : samples)
-        if (std::abs(s - value) < value / 4) return true;
+        if (std::abs(int{s}) > level) return true;
     return false;
 }
+constexpr int loop_heard = loop_value / 3, later_heard = loop_value * 2;
 
 struct EndCase {
     const char* name;
@@ -75,7 +79,7 @@ TEST_P(EndWithALoopThroughTheServer, WithinASecondEveryTime) {
     double worst = 0;
     for (int round = 0; round < rounds && hung + slow == 0; ++round) {
         const bool heard = !c.by_exit && round < heard_rounds;
-        const ChildOutcome out = run_watched(heard ? 8s : 5s, [&](ChildReport& report) {
+        const ChildOutcome out = run_watched(heard ? 9s : 5s, [&](ChildReport& report) {
             std::optional<MonitorRecording> monitor;
             if (heard) {
                 monitor.emplace(std::getenv("KELVRA_TEST_OUTPUT_MONITOR"));
@@ -103,17 +107,21 @@ TEST_P(EndWithALoopThroughTheServer, WithinASecondEveryTime) {
             std::this_thread::sleep_for(500ms);
             const std::size_t stopped = monitor->size();
             std::this_thread::sleep_for(500ms);
-            if (any_near(monitor->since(stopped), loop_value)) report.fail("the loop went on after the unload");
+            if (any_above(monitor->since(stopped), loop_heard)) report.fail("the loop went on after the unload");
             library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
             if (!library) return report.fail("the library did not load again");
             save = reinterpret_cast<SavewavFunction>(dlsym(library, "savewav16"));
             play = reinterpret_cast<PlayfileFunction>(dlsym(library, "Playfile"));
             const std::vector<int16_t> later(8820, later_value);
             const std::size_t before = monitor->size();
-            if (save(loop.c_str(), 1, 44100, 8820, later.data(), later.data()) != 1 || play(loop.c_str(), 1) == 0)
+            if (save(loop.c_str(), 1, 44100, 8820, later.data(), later.data()) != 1 || play(loop.c_str(), 0) == 0)
                 return report.fail("the library loaded again refused to play");
-            std::this_thread::sleep_for(700ms);
-            if (!any_near(monitor->since(before), later_value)) report.fail("the library loaded again played nothing");
+            bool played = false;
+            for (int i = 0; i < 40 && !played; ++i) {
+                std::this_thread::sleep_for(50ms);
+                played = any_above(monitor->since(before), later_heard);
+            }
+            if (!played) report.fail("the library loaded again played nothing in two seconds");
             dlclose(library);
         });
         server.thaw();

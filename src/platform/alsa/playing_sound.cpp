@@ -109,6 +109,9 @@ bool PlayingSound::write_frames(const uint8_t* bytes, snd_pcm_uframes_t frames) 
         if (interruption_->now()) return false;
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, bytes, frames);
         if (written == -EAGAIN) {
+            // A server may grant less room than the start threshold asks
+            // for: a device full before it started is started here.
+            if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm_) < 0) return false;
             if (interruption_->wait(pcm_, no_bound)) return false;
         } else if (written < 0) {
             if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return false;
