@@ -144,6 +144,19 @@ TEST_F(Clocked, CaptureGoesOnAfterASuspend) {
     }
 }
 
+// Recordflie waits two seconds and the length asked for, and the take is
+// what a real-time device delivered meanwhile: 3 s less a millisecond here,
+// whose sub-second part is the wait past the two seconds.
+TEST_F(Clocked, ATakeLastsAsLongAsRecordflieWaits) {
+    write_bytes(device_files().captured, raw_bytes(ramp(8000 * 4, 3, 1)));
+    AlsaHome home{folder, clocked_device(device_files())};
+    const std::string target = folder / "take.wav";
+    ASSERT_EQ(Recordflie(target.c_str(), rate, 7992), 1);  // waits 2999 ms
+    const std::size_t take = samples_after_header(read_bytes(target)).size();
+    EXPECT_GT(take, std::size_t{rate} * 2999 / 1000 * 9 / 10);
+    EXPECT_LT(take, std::size_t{rate} * 2999 / 1000 * 11 / 10);
+}
+
 // A device whose open or start answers late. A caller waits two seconds for
 // an open or a start: one that answers within them succeeds; one that answers
 // after them fails, and what opens too late is closed and never played, so
