@@ -1,4 +1,4 @@
-# The one reader of src/frame/exports.list, whose lines are "name ordinal".
+# The one reader of src/boundary/exports.list, whose lines are "name ordinal".
 # Included by the build and by the scripts run with cmake -P, so every
 # consumer (version script, .def, import library, export checks) agrees.
 #

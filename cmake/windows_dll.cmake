@@ -1,7 +1,8 @@
 # kelvra.dll, 32- or 64-bit: the Windows backend, the module entry and the
 # .def with ordinals, and import libraries for MinGW and Microsoft linkers.
-target_sources(kelvra PRIVATE src/platform/winmm/multimedia.cpp src/platform/win32/system.cpp
-  src/frame/dll_entry.cpp src/frame/dll_allocation.cpp ${CMAKE_BINARY_DIR}/kelvra.def)
+target_sources(kelvra PRIVATE src/platform/winmm/multimedia.cpp src/platform/winmm/sound_at_unload.cpp
+  src/platform/win32/system.cpp
+  src/boundary/dll_entry.cpp src/boundary/dll_allocation.cpp ${CMAKE_BINARY_DIR}/kelvra.def)
 target_link_libraries(kelvra PRIVATE winmm)
 # No C++ exceptions in the DLL, so that none of the runtime that throws them
 # is linked in (see dll_allocation.cpp): nothing it sets up at load then
@@ -36,7 +37,7 @@ if(KELVRA_32_BIT_DLL)
   find_program(KELVRA_DLLTOOL NAMES ${CMAKE_DLLTOOL} i686-w64-mingw32-dlltool REQUIRED)
   add_custom_command(TARGET kelvra POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DNM=${KELVRA_NM} -DDLLTOOL=${KELVRA_DLLTOOL}
-            "-DOBJECTS=$<TARGET_OBJECTS:kelvra_objects>" -DEXPORTS=${PROJECT_SOURCE_DIR}/src/frame/exports.list
+            "-DOBJECTS=$<TARGET_OBJECTS:kelvra_objects>" -DEXPORTS=${PROJECT_SOURCE_DIR}/src/boundary/exports.list
             -DDLL_NAME=kelvra.dll -DDEF=${KELVRA_IMPORT_DEF} -DOUTPUT=$<TARGET_LINKER_FILE:kelvra>
             -P ${PROJECT_SOURCE_DIR}/cmake/stdcall_import_library.cmake
     VERBATIM)

@@ -42,7 +42,7 @@ cp README.md CHANGELOG.md LICENSE "$bundle/"
 # interpreter's bitness from its own folder, KELVRA_LIBRARY or the search path.
 mkdir -p "$bundle/python/kelvra"
 cp python/pyproject.toml python/README.md "$bundle/python/"
-cp python/kelvra/*.py "$bundle/python/kelvra/"
+cp python/kelvra/*.py python/kelvra/py.typed "$bundle/python/kelvra/"
 
 mkdir -p "$(dirname "$output")"
 rm -f "$output"

@@ -51,7 +51,7 @@ expected=$work/expected.txt actual=$work/actual.txt
   echo "kelvra-$version/docs/hosts.md"
   echo "kelvra-$version/docs/signals.png"
   for file in docs/hosts/*; do echo "kelvra-$version/$file"; done
-  for file in python/pyproject.toml python/README.md python/kelvra/*.py; do echo "kelvra-$version/$file"; done
+  for file in python/pyproject.toml python/README.md python/kelvra/*.py python/kelvra/py.typed; do echo "kelvra-$version/$file"; done
   echo "kelvra-$version/README.md"
   echo "kelvra-$version/CHANGELOG.md"
   echo "kelvra-$version/LICENSE"

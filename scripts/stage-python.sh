@@ -5,22 +5,30 @@
 # library shipped inside the package. Last, builds the wheels as the README
 # says (one carrying the library, tagged for the platform, one pure),
 # installs the first into a fresh virtual environment and runs the
-# package's tests against it and the library it carries.
+# package's tests against it and the library it carries. A private
+# PulseAudio (scripts/pulseaudio-server.sh; no other server is touched)
+# serves the tests that interrupt playback and capture, and the measure of
+# read()'s memory runs last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 bash scripts/ensure-packages.sh build-essential cmake pkg-config libgtest-dev libgmock-dev libasound2-dev \
   libsndfile1-dev python3 python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip \
-  python3-venv python3-matplotlib
+  python3-venv python3-matplotlib pulseaudio pulseaudio-utils libasound2-plugins unzip
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$(nproc)"
 
 python=/usr/bin/python3
 library="$(pwd)/build/native/libkelvra.so.0"
-KELVRA_LIBRARY="$library" PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -p no:cacheprovider python/tests
-
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source scripts/pulseaudio-server.sh
+trap 'pulseaudio_server_stop "$work/server"; rm -rf "$work"' EXIT
+pulseaudio_server_start "$work/server"
+# The interrupt tests fail, rather than skip, without the server.
+export KELVRA_TEST_PULSE_SERVER="$PULSE_SERVER" KELVRA_TEST_OUTPUT_MONITOR=kelvra_out.monitor
+export KELVRA_TEST_SERVER_PIDS="$work/server/server.pids" KELVRA_TEST_REQUIRE_REAL_SOUND=1
+unset PULSE_SERVER
+KELVRA_LIBRARY="$library" PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -p no:cacheprovider -rs python/tests
 
 # Installs a copy of the sources (pip builds in the tree it is given) into a
 # fresh environment that sees Debian's numpy, without any index.
@@ -78,6 +86,11 @@ version=$("$python" -c 'import sys; sys.path.insert(0, "python/kelvra"); import 
 [ "$(basename "$platform_wheel")" = "kelvra-$version-py3-none-$machine.whl" ] || { echo "wheel: $platform_wheel" >&2; exit 1; }
 [ "$(basename "$pure_wheel")" = "kelvra-$version-py3-none-any.whl" ] || { echo "wheel: $pure_wheel" >&2; exit 1; }
 unzip -l "$pure_wheel" | grep -q libkelvra && { echo "the pure wheel carries a library" >&2; exit 1; }
+for wheel in "$platform_wheel" "$pure_wheel"; do
+  # Beside the package, which a platform wheel files under its purelib data. grep
+  # reads the whole listing: unzip, cut short, would fail the pipe.
+  unzip -Z1 "$wheel" | grep -E "(^|/)kelvra/py.typed$" >/dev/null || { echo "$wheel: no kelvra/py.typed for type checkers" >&2; exit 1; }
+done
 "$python" -m venv --system-site-packages "$work/wheel-env"
 "$work/wheel-env/bin/python" -m pip install --quiet --no-index --disable-pip-version-check "$platform_wheel"
 "$work/wheel-env/bin/python" -c 'import importlib.metadata as m; assert m.metadata("kelvra")["License"] == "MIT"'
@@ -86,4 +99,6 @@ unzip -l "$pure_wheel" | grep -q libkelvra && { echo "the pure wheel carries a l
 (unset KELVRA_LIBRARY; cd "$work" && check_installed wheel-env "$(find "$work/wheel-env" -name libkelvra.so.0)")
 (cd "$work" && KELVRA_LIBRARY="" PYTHONDONTWRITEBYTECODE=1 "$work/wheel-env/bin/python" -m pytest -q -p no:cacheprovider \
   -c /dev/null --rootdir "$work" "$repo/python/tests")
+echo "--- read()'s peak memory"
+KELVRA_LIBRARY="$library" PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 "$python" python/bench/read_memory.py
 echo "python stage passed"

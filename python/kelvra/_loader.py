@@ -4,6 +4,8 @@ Order: the file named by the environment variable KELVRA_LIBRARY, which must
 load if set; else a copy installed in this package's folder; else the
 system's library, found the way the system finds shared libraries.
 """
+from __future__ import annotations
+
 import ctypes
 import ctypes.util
 import os
@@ -50,8 +52,8 @@ def _open(name):
     return ctypes.CDLL(name)
 
 
-def library():
-    """The loaded library, loading it on first use; raises OSError if none loads."""
+def library() -> ctypes.CDLL:
+    """The raw ctypes library, loaded on first use with the ten functions declared; raises OSError if none loads."""
     global _loaded, _loaded_from
     with _lock:
         if _loaded is None:
@@ -100,7 +102,7 @@ def _file_of(handle):
     return None
 
 
-def library_path():
+def library_path() -> str:
     """The path of the library file loaded (a name asked for is resolved), loading it if needed."""
     handle = library()
     return _file_of(handle) or _loaded_from

@@ -102,3 +102,19 @@ def seconds(path):
     if header.bytes_per_second <= 0:
         raise NotWav(f"a WAV file that declares {header.bytes_per_second} bytes per second")
     return header.data_size / header.bytes_per_second
+
+
+def container_bytes(header):
+    """Bytes that hold one integer PCM sample, as the library's reader takes them; 0 past 32 bits.
+
+    Whole-byte widths fill their bytes; others (12, 20 bits) sit in the
+    container their block alignment gives, when that is whole per channel."""
+    bits, channels = header.bits, header.channels
+    if bits <= 0 or bits > 32 or channels <= 0:
+        return 0
+    whole = (bits + 7) // 8
+    if bits % 8 == 0:
+        return whole
+    per_channel = header.block_align // channels
+    aligned = header.block_align % channels == 0 and whole <= per_channel <= 4
+    return per_channel if aligned else whole

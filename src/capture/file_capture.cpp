@@ -11,10 +11,12 @@ namespace kelvra::capture {
 namespace {
 
 constexpr const char* working_file = "temp.wav";
-constexpr unsigned reply_size = 80;
+// Where the recording would end by itself: later than the longest wait.
+constexpr uint32_t record_end_ms = 60000;
 
-// The path travels inside a quoted command argument: a quote in it would end
-// the argument and let the rest of the path speak as command text.
+// The path travels inside a quoted command argument on Windows: a quote in it
+// would end the argument and let the rest of the path speak as command text.
+// It is refused everywhere, so that a path means the same on every system.
 bool is_safe_save_path(const char* filename) {
     const std::size_t length = std::strlen(filename);
     return std::strchr(filename, '"') == nullptr && length <= platform::max_path_length() &&
@@ -43,27 +45,18 @@ bool write_working_header(int32_t samplerate, int32_t samples) {
     return std::fclose(file) == 0 && written;
 }
 
-// How long the device may take to come to rest after "stop", asked every step.
+// How long the device may take to come to rest after the stop, asked every step.
 constexpr uint32_t settle_bound_ms = 3000;
 constexpr uint32_t settle_step_ms = 10;
 
-// What the device reports for `item` ("mode", "position"), or an empty reply
-// when it reports nothing (an interface without the status command).
-bool query_status(const char* item, char (&reply)[reply_size]) {
-    char command[32];
-    std::snprintf(command, sizeof command, "status capture %s", item);
-    reply[0] = '\0';
-    return platform::send_command(command, reply, reply_size) == 0;
-}
-
-// The recording runs in the background: each command takes effect before the
-// next is sent, so the take is whole and at rest before it is saved, and the
-// device has let go of everything before it is closed.
-// False when the device still records after the bound.
-bool wait_until_stopped() {
-    char mode[reply_size];
+// The recording runs in the background: each step takes effect before the
+// next, so the take is whole and at rest before it is saved, and the device
+// has let go of everything before it is closed. A device that cannot tell
+// its mode is taken to be at rest. False when it still records after the bound.
+bool wait_until_stopped(platform::Recorder* recorder) {
     for (uint32_t waited = 0;; waited += settle_step_ms) {
-        if (!query_status("mode", mode) || std::strcmp(mode, "recording") != 0) return true;
+        bool recording = false;
+        if (platform::recorder_mode(recorder, &recording) != 0 || !recording) return true;
         if (waited >= settle_bound_ms) return false;
         platform::sleep_ms(settle_step_ms);
     }
@@ -71,9 +64,9 @@ bool wait_until_stopped() {
 
 // False only when the device says the take holds nothing: its position,
 // where the recording has got to, is still at the start.
-bool take_has_samples() {
-    char position[reply_size];
-    return !query_status("position", position) || std::strcmp(position, "0") != 0;
+bool take_has_samples(platform::Recorder* recorder) {
+    uint64_t position_ms = 0;
+    return platform::recorder_position(recorder, &position_ms) != 0 || position_ms != 0;
 }
 
 }  // namespace
@@ -93,26 +86,24 @@ uint32_t file_wait_ms(int32_t samplerate, int32_t samples) {
 int32_t record_file(const char* filename, int32_t samplerate, int32_t samples) {
     const int32_t rate = clamp_file_rate(samplerate);
     const int32_t length = clamp_file_samples(samples);
+    // Checked first: nothing may fail between opening the device and closing it.
     if (!is_safe_save_path(filename)) return 0;
-    // Composed first: nothing may fail between opening the alias and closing
-    // it. Fits: the path was measured against the buffer's room above.
-    char save[platform::path_capacity + 16];
-    std::snprintf(save, sizeof save, "save capture \"%s\"", filename);
     // The device takes its recording format from this header-only file.
     if (!write_working_header(rate, length)) return 0;
 
-    char reply[reply_size] = {};
-    if (platform::send_command("open temp.wav alias capture", reply, reply_size) != 0) return 0;
+    platform::Recorder* recorder = nullptr;
+    if (platform::recorder_open(&recorder, working_file) != 0) return 0;
     // A recording that never started (no input device) has no take to save.
-    bool recorded = platform::send_command("record capture from 0 to 60000", reply, reply_size) == 0;
+    bool recorded = platform::recorder_record(recorder, record_end_ms) == 0;
     if (recorded) {
         platform::sleep_ms(file_wait_ms(rate, length));
-        platform::send_command("stop capture", nullptr, 0);
+        platform::recorder_stop(recorder);
         // A take still running, an empty one, or one that could not be saved
         // is not reported as recorded.
-        recorded = wait_until_stopped() && take_has_samples() && platform::send_command(save, nullptr, 0) == 0;
+        recorded = wait_until_stopped(recorder) && take_has_samples(recorder) &&
+                   platform::recorder_save(recorder, filename) == 0;
     }
-    platform::send_command("close capture", nullptr, 0);
+    platform::recorder_close(recorder);
     return recorded ? 1 : 0;
 }
 

@@ -67,10 +67,30 @@ int wave_input_reset(WaveInput* input);
 // Releases the device and everything it held; `input` is gone afterwards.
 int wave_input_close(WaveInput* input);
 
-// --- Command strings ----------------------------------------------------------
+// --- Recorder -------------------------------------------------------------------
 
-// Sends one multimedia command. `reply` may be null with size 0. Returns 0
-// when the command succeeded.
-int send_command(const char* command, char* reply, unsigned reply_size);
+// A recording device: it records from the default input in the format of a
+// WAV file, in the background, and saves what it recorded as a WAV file in
+// that format. A process has one: a second open fails while it is open.
+struct Recorder;
+
+// Each returns 0 on success or a non-zero error, like the command it stands for.
+// Opens the recorder in the format of the WAV file at `format_path`.
+int recorder_open(Recorder** recorder, const char* format_path);
+// Starts recording from the start of the take, in the background, for at
+// most `length_ms`; returns at once.
+int recorder_record(Recorder* recorder, uint32_t length_ms);
+// Ends the recording; the device may take a moment to come to rest.
+int recorder_stop(Recorder* recorder);
+// Whether the device still records. Non-zero when it cannot tell.
+int recorder_mode(Recorder* recorder, bool* recording);
+// How far the take has got, in milliseconds: 0 only when it holds nothing.
+// Non-zero when the device cannot tell.
+int recorder_position(Recorder* recorder, uint64_t* position_ms);
+// Writes the take as a WAV file at `path`, which holds no '"' and leaves
+// path_capacity room to spare.
+int recorder_save(Recorder* recorder, const char* path);
+// Releases the device and everything it held; `recorder` is gone afterwards.
+int recorder_close(Recorder* recorder);
 
 }  // namespace kelvra::platform

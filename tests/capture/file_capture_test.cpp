@@ -29,47 +29,41 @@ protected:
     std::string target = folder / "take one.wav";
 };
 
-TEST_F(FileCapture, SendsTheCommandsInOrder) {
+TEST_F(FileCapture, DrivesTheRecorderInOrder) {
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 1);
-    // The status queries find no status command here and change nothing.
-    EXPECT_EQ(fake::state().commands,
-              (Strings{"open temp.wav alias capture", "record capture from 0 to 60000", "stop capture",
-                       "status capture mode", "status capture position", "save capture \"" + target + "\"",
-                       "close capture"}));
-    EXPECT_EQ(fake::state().reply_sizes, (std::vector<unsigned>{80, 80, 0, 80, 80, 0, 0}));
+    // A recorder that cannot tell its mode or position is taken at its word.
+    EXPECT_EQ(fake::state().recorder_calls,
+              (Strings{"open temp.wav", "record 60000", "stop", "mode", "position", "save " + target, "close"}));
 }
 
 TEST_F(FileCapture, SavesOnlyATakeThatHasComeToRestAndHoldsSamples) {
-    const std::string save = "save capture \"" + target + "\"";
+    const std::string save = "save " + target;
     const struct {
         const char* what;
         Strings mode_replies;
         std::string position_reply;
         int record_result;
         int32_t status;
-        Strings commands_after_stop;
+        Strings calls_after_stop;
         std::vector<uint32_t> settle_sleeps;
     } cases[] = {
-        {"at rest at once", {"stopped"}, "2500", 0, 1,
-         {"status capture mode", "status capture position", save, "close capture"}, {}},
+        {"at rest at once", {"stopped"}, "2500", 0, 1, {"mode", "position", save, "close"}, {}},
         {"still recording twice", {"recording", "recording", "stopped"}, "2500", 0, 1,
-         {"status capture mode", "status capture mode", "status capture mode", "status capture position", save,
-          "close capture"},
-         {10, 10}},
-        {"empty take", {"stopped"}, "0", 0, 0, {"status capture mode", "status capture position", "close capture"}, {}},
-        {"no input device", {"stopped"}, "0", 294, 0, {"close capture"}, {}},
+         {"mode", "mode", "mode", "position", save, "close"}, {10, 10}},
+        {"empty take", {"stopped"}, "0", 0, 0, {"mode", "position", "close"}, {}},
+        {"no input device", {"stopped"}, "0", 294, 0, {"close"}, {}},
     };
     for (const auto& c : cases) {
         SetUp();
         fake::state().mode_replies = c.mode_replies;
         fake::state().position_reply = c.position_reply;
-        fake::state().record_command_result = c.record_result;
+        fake::state().recorder_record_result = c.record_result;
         EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), c.status) << c.what;
-        const auto& sent = fake::state().commands;
+        const auto& sent = fake::state().recorder_calls;
         ASSERT_GE(sent.size(), 2u) << c.what;
         const auto after_record = sent.begin() + 2;
-        const auto after_stop = after_record + (after_record != sent.end() && *after_record == "stop capture");
-        EXPECT_EQ(Strings(after_stop, sent.end()), c.commands_after_stop) << c.what;
+        const auto after_stop = after_record + (after_record != sent.end() && *after_record == "stop");
+        EXPECT_EQ(Strings(after_stop, sent.end()), c.calls_after_stop) << c.what;
         std::vector<uint32_t> sleeps = fake::state().sleeps;
         if (c.record_result == 0) {
             ASSERT_FALSE(sleeps.empty()) << c.what;
@@ -84,8 +78,8 @@ TEST_F(FileCapture, ADeviceThatNeverComesToRestIsClosedWithinItsBound) {
     fake::state().mode_replies = {"recording"};
     fake::state().position_reply = "2500";
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
-    EXPECT_EQ(fake::state().commands.back(), "close capture");
-    for (const auto& command : fake::state().commands) EXPECT_NE(command.rfind("save ", 0), 0u) << command;
+    EXPECT_EQ(fake::state().recorder_calls.back(), "close");
+    for (const auto& call : fake::state().recorder_calls) EXPECT_NE(call.rfind("save ", 0), 0u) << call;
     // The timed wait, then the settling steps: three seconds of them.
     const auto& sleeps = fake::state().sleeps;
     ASSERT_EQ(sleeps.size(), 301u);
@@ -135,18 +129,18 @@ TEST_F(FileCapture, ClampsRateAndLength) {
 }
 
 TEST_F(FileCapture, OpenFailureReturnsZeroAfterWritingTheWorkingFile) {
-    fake::state().open_command_result = 275;
+    fake::state().recorder_open_result = 275;
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
-    EXPECT_EQ(fake::state().commands, Strings{"open temp.wav alias capture"});
+    EXPECT_EQ(fake::state().recorder_calls, Strings{"open temp.wav"});
     EXPECT_EQ(working_file().size(), 44u);
     EXPECT_TRUE(fake::state().sleeps.empty());
 }
 
 TEST_F(FileCapture, ATakeThatCannotBeSavedReturnsZero) {
-    fake::state().save_command_result = 356;
+    fake::state().recorder_save_result = 356;
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
-    // The alias is closed all the same.
-    EXPECT_EQ(fake::state().commands.back(), "close capture");
+    // The recorder is closed all the same.
+    EXPECT_EQ(fake::state().recorder_calls.back(), "close");
 }
 
 TEST_F(FileCapture, AWorkingFileTheDeviceStillHoldsServesWhenItSaysTheSame) {
@@ -158,9 +152,9 @@ TEST_F(FileCapture, AWorkingFileTheDeviceStillHoldsServesWhenItSaysTheSame) {
         int32_t rate, samples, status;
     } cases[] = {{11025, 512, 1}, {11025, 600, 0}, {22050, 512, 0}, {4999, 511, 1}};
     for (const auto& c : cases) {
-        fake::state().commands.clear();
+        fake::state().recorder_calls.clear();
         EXPECT_EQ(Recordflie(target.c_str(), c.rate, c.samples), c.status) << c.rate << " " << c.samples;
-        EXPECT_EQ(fake::state().commands.empty(), c.status == 0) << c.rate << " " << c.samples;
+        EXPECT_EQ(fake::state().recorder_calls.empty(), c.status == 0) << c.rate << " " << c.samples;
         EXPECT_EQ(working_file(), header);
     }
     // A file that says more than the header is not the device's working file.
@@ -178,7 +172,7 @@ TEST_F(FileCapture, UnwritableCurrentDirectorySendsNothing) {
     kelvra::test::CurrentDirectory in_doomed(doomed.path());
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
     EXPECT_EQ(Recordflie(target.c_str(), 11025, 512), 0);
-    EXPECT_TRUE(fake::state().commands.empty());
+    EXPECT_TRUE(fake::state().recorder_calls.empty());
 }
 
 TEST_F(FileCapture, RefusesAPathThatCannotTravelInTheCommand) {
@@ -189,7 +183,7 @@ TEST_F(FileCapture, RefusesAPathThatCannotTravelInTheCommand) {
         SetUp();
         fake::state().path_limit = 300;
         EXPECT_EQ(Recordflie(path.c_str(), 11025, 512), 0) << path;
-        EXPECT_TRUE(fake::state().commands.empty()) << path;
+        EXPECT_TRUE(fake::state().recorder_calls.empty()) << path;
         EXPECT_FALSE(exists(folder / "temp.wav")) << path;
     }
 }
@@ -200,8 +194,8 @@ TEST_F(FileCapture, LongPathsWithinTheLimitAreSaved) {
         SetUp();
         fake::state().path_limit = 300;
         EXPECT_EQ(Recordflie(path.c_str(), 11025, 512), 1) << path.size();
-        ASSERT_EQ(fake::state().commands.size(), 7u);
-        EXPECT_EQ(fake::state().commands[5], "save capture \"" + path + "\"");
+        ASSERT_EQ(fake::state().recorder_calls.size(), 7u);
+        EXPECT_EQ(fake::state().recorder_calls[5], "save " + path);
     }
 }
 

@@ -4,8 +4,11 @@
 // batches, each under a watchdog.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -24,8 +27,9 @@ namespace {
 using namespace kelvra::test;
 using namespace std::chrono_literals;
 
-// What the other thread does in a loop while the forks land.
-enum class Busy { playing_and_recording, recording_files };
+// What the other thread does in a loop while the forks land. A save into a
+// FIFO that no one reads is refused at once, never waited on.
+enum class Busy { playing_and_recording, recording_files, saving_into_a_fifo };
 
 struct ForkCase {
     const char* name;
@@ -33,6 +37,7 @@ struct ForkCase {
     int forks;
     int batch;  // children alive at once
     std::chrono::milliseconds spacing;  // between forks of a batch, so they land in every step
+    std::chrono::milliseconds fork_bound;  // the longest a fork may take; 0 for no bound
 };
 void PrintTo(const ForkCase& c, std::ostream* os) { *os << c.name; }
 
@@ -72,27 +77,60 @@ TEST_P(ForkAnywhere, NoChildHangsAndEachPlaysAndCaptures) {
     const std::vector<int16_t> tone(64, 3000);
     ASSERT_EQ(savewav16(sound.c_str(), 1, 8000, 64, tone.data(), tone.data()), 1);
 
+    const std::string fifo = folder / "fifo.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::atomic<bool> done{false};
     std::atomic<int> busy_failures{0};
+    std::atomic<int64_t> call_started_ms{-1};  // of a Recordflie into the FIFO still running
+    const auto now_ms = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    std::atomic<bool> busy_ended{false};
     std::thread busy([&] {
         std::vector<int16_t> captured(100);
         while (!done) {
             if (c.busy == Busy::playing_and_recording) {
                 busy_failures += Playfile(sound.c_str(), 1) == 0;
                 busy_failures += recording(44100, 100, captured.data()) != 0;
-            } else {
+            } else if (c.busy == Busy::recording_files) {
                 busy_failures += Recordflie("busy.wav", 44100, 512) != 1;
+            } else {
+                call_started_ms = now_ms();
+                busy_failures += Recordflie(fifo.c_str(), 44100, 512) != 0;
+                call_started_ms = -1;
             }
+        }
+        busy_ended = true;
+    });
+    // A save that waits for a reader of the FIFO gets one once its call has
+    // run 6 s (2 s are its recording), which reads all it writes, so that the
+    // case ends and says so.
+    std::thread late_reader([&] {
+        while (!busy_ended) {
+            const int64_t started = call_started_ms;
+            if (started >= 0 && now_ms() - started > 6000) {
+                const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                char drained[4096];
+                while (call_started_ms == started)
+                    if (read(reader, drained, sizeof drained) <= 0) std::this_thread::sleep_for(1ms);
+                close(reader);
+            }
+            std::this_thread::sleep_for(10ms);
         }
     });
 
     int hung = 0, failed = 0, forked = 0;
     std::string first_failure;
+    auto slowest_fork = 0ms;
     while (forked < c.forks && hung + failed < 3) {
         std::vector<pid_t> children;
         for (int i = 0; i < c.batch && forked < c.forks; ++i, ++forked) {
+            const auto before = std::chrono::steady_clock::now();
             const pid_t child = fork();
             if (child == 0) std::exit(child_works(sound, folder / ("child" + std::to_string(forked)), c.busy));
+            slowest_fork = std::max(slowest_fork, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - before));
             if (child > 0) children.push_back(child);
             std::this_thread::sleep_for(c.spacing);
         }
@@ -109,7 +147,12 @@ TEST_P(ForkAnywhere, NoChildHangsAndEachPlaysAndCaptures) {
     }
     done = true;
     busy.join();
-    std::printf("%s: %d forks, %d children hung, %d failed\n", c.name, forked, hung, failed);
+    late_reader.join();
+    std::printf("%s: %d forks, the slowest %lld ms, %d children hung, %d failed\n", c.name, forked,
+                static_cast<long long>(slowest_fork.count()), hung, failed);
+    if (c.fork_bound > 0ms) {
+        EXPECT_LT(slowest_fork.count(), c.fork_bound.count()) << "ms";
+    }
     EXPECT_EQ(hung, 0) << "of " << forked << " forks";
     EXPECT_EQ(failed, 0) << "of " << forked << " forks; the first: " << first_failure
                          << " (-2 crashed, 3 Playfile, 4 recording, 5 Recordflie, 6 empty take)";
@@ -118,8 +161,10 @@ TEST_P(ForkAnywhere, NoChildHangsAndEachPlaysAndCaptures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForkAnywhere,
-    ::testing::Values(ForkCase{"WhilePlayingAndRecording", Busy::playing_and_recording, 1000, 25, 0ms},
-                      ForkCase{"WhileRecordingAFile", Busy::recording_files, 60, 30, 70ms}),
+    ::testing::Values(ForkCase{"WhilePlayingAndRecording", Busy::playing_and_recording, 1000, 25, 0ms, 0ms},
+                      ForkCase{"WhileRecordingAFile", Busy::recording_files, 60, 30, 70ms, 0ms},
+                      // Over two takes, so that forks land while a save is refused.
+                      ForkCase{"WhileSavingIntoAFifo", Busy::saving_into_a_fifo, 30, 30, 100ms, 1000ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The moment the library first starts its player and capture in a process

@@ -134,38 +134,61 @@ int wave_input_close(WaveInput* input) {
     return 0;
 }
 
+struct Recorder {};
+
 namespace {
 
-constexpr int unrecognized_command = 261;
+constexpr int unanswered = 261;
 
-int status_reply(const char* command, char* reply, unsigned reply_size) {
-    auto& s = fake::state();
-    const std::string text = command;
-    std::string answer;
-    if (text.size() > 5 && text.compare(text.size() - 5, 5, " mode") == 0 && !s.mode_replies.empty()) {
-        answer = s.mode_replies.front();
-        if (s.mode_replies.size() > 1) s.mode_replies.erase(s.mode_replies.begin());
-    } else if (text.size() > 9 && text.compare(text.size() - 9, 9, " position") == 0 && !s.position_reply.empty()) {
-        answer = s.position_reply;
-    } else {
-        return unrecognized_command;
-    }
-    if (!reply || answer.size() >= reply_size) return unrecognized_command;
-    std::memcpy(reply, answer.c_str(), answer.size() + 1);
-    return 0;
+void log_recorder_call(const std::string& call) {
+    throw_if_scripted();
+    fake::state().recorder_calls.push_back(call);
 }
 
 }  // namespace
 
-int send_command(const char* command, char* reply, unsigned reply_size) {
-    throw_if_scripted();
-    auto& s = fake::state();
-    s.commands.push_back(command);
-    s.reply_sizes.push_back(reply ? reply_size : 0);
-    if (std::strncmp(command, "open ", 5) == 0) return s.open_command_result;
-    if (std::strncmp(command, "save ", 5) == 0) return s.save_command_result;
-    if (std::strncmp(command, "record ", 7) == 0) return s.record_command_result;
-    if (std::strncmp(command, "status ", 7) == 0) return status_reply(command, reply, reply_size);
+int recorder_open(Recorder** recorder, const char* format_path) {
+    log_recorder_call(std::string("open ") + format_path);
+    if (fake::state().recorder_open_result != 0) return fake::state().recorder_open_result;
+    *recorder = new Recorder;
+    return 0;
+}
+
+int recorder_record(Recorder*, uint32_t length_ms) {
+    log_recorder_call("record " + std::to_string(length_ms));
+    return fake::state().recorder_record_result;
+}
+
+int recorder_stop(Recorder*) {
+    log_recorder_call("stop");
+    return 0;
+}
+
+int recorder_mode(Recorder*, bool* recording) {
+    log_recorder_call("mode");
+    auto& replies = fake::state().mode_replies;
+    if (replies.empty()) return unanswered;
+    *recording = replies.front() == "recording";
+    if (replies.size() > 1) replies.erase(replies.begin());
+    return 0;
+}
+
+int recorder_position(Recorder*, uint64_t* position_ms) {
+    log_recorder_call("position");
+    const std::string& reply = fake::state().position_reply;
+    if (reply.empty()) return unanswered;
+    *position_ms = std::stoull(reply);
+    return 0;
+}
+
+int recorder_save(Recorder*, const char* path) {
+    log_recorder_call(std::string("save ") + path);
+    return fake::state().recorder_save_result;
+}
+
+int recorder_close(Recorder* recorder) {
+    delete recorder;
+    log_recorder_call("close");
     return 0;
 }
 

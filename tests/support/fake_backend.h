@@ -42,17 +42,15 @@ struct State {
     std::vector<std::string> wave_calls;  // "open", "prepare", "add", "start", "stop", "reset", "close"
     bool buffer_queued = false;           // true while the device holds the buffer
 
-    // Command strings
-    int open_command_result = 0;
-    int save_command_result = 0;
-    int record_command_result = 0;
-    // "status <alias> mode" and "status <alias> position": without replies
-    // scripted, the status command is not understood (as on Linux). The mode
-    // replies are given in turn, the last one for every later query.
+    // Recorder: results of each step. The mode replies ("recording" or
+    // anything else) are given in turn, the last one for every later query;
+    // without them the recorder cannot tell its mode, and without a position
+    // reply its position.
+    int recorder_open_result = 0, recorder_record_result = 0, recorder_save_result = 0;
     std::vector<std::string> mode_replies;
     std::string position_reply;
-    std::vector<std::string> commands;
-    std::vector<unsigned> reply_sizes;
+    // "open <path>", "record <ms>", "stop", "mode", "position", "save <path>", "close"
+    std::vector<std::string> recorder_calls;
 
     // Kernel
     uint64_t clock_ms = 0;

@@ -8,8 +8,9 @@
                         recording and Recordflie capture the tone of the
                         capture sink, 1000 Hz
    After each free the process is watched for 1.2 s: no thread that started
-   in the module may be left, and the process must live on (code of the
-   module running after the unload would take it down). The sound must stop
+   in the module may be left, nor the pages of code the stop at unload runs
+   from, and the process must live on (code of the module running after the
+   unload would take it down). The sound must stop
    at the free: the last line, "tones: HZ:MIN:MAX ...", tells tone_sequence
    how long each tone may sound. Exit 0 when all held. */
 #include <windows.h>
@@ -39,6 +40,22 @@ static HMODULE module;
 static uintptr_t module_start, module_end;
 static int16_t tone[4 * rate];
 
+/* Committed private pages that can run code. The stop at unload runs from
+   such pages, which it frees as it returns, its timer deleted. */
+static int private_code_regions(void) {
+    const DWORD code = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    MEMORY_BASIC_INFORMATION info;
+    const char* at = NULL;
+    int found = 0;
+    while (VirtualQuery(at, &info, sizeof info) == sizeof info) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE && (info.Protect & code)) ++found;
+        at = (const char*)info.BaseAddress + info.RegionSize;
+    }
+    return found;
+}
+
+static int code_regions_before_load;
+
 /* The function `name`, as a plain pointer that each caller casts to its type. */
 static void* function(const char* name) {
     void* f = (void*)GetProcAddress(module, name);
@@ -52,6 +69,7 @@ static void* function(const char* name) {
 static void load(void) {
     const IMAGE_DOS_HEADER* dos;
     const IMAGE_NT_HEADERS* nt;
+    code_regions_before_load = private_code_regions();
     module = LoadLibraryA("kelvra.dll");
     if (!module) {
         fprintf(stderr, "kelvra.dll does not load\n");
@@ -101,11 +119,13 @@ static int threads_started_in_module(void) {
 }
 
 static int watch_after_unload(void) {
-    int left;
+    int left, code_left;
     Sleep(1200);
     left = threads_started_in_module();
-    printf("1.2 s after the free: process alive, %d thread(s) started in the module\n", left);
-    return left == 0 ? 0 : 1;
+    code_left = private_code_regions() - code_regions_before_load;
+    printf("1.2 s after the free: process alive, %d thread(s) started in the module, %d page run(s) of code left\n",
+           left, code_left);
+    return left == 0 && code_left == 0 ? 0 : 1;
 }
 
 static int free_while_playing(const char* what) {

@@ -64,12 +64,12 @@ struct KeepAlsaLoaded {
 } keep_alsa_loaded;
 
 // Installed at load. Prepare handlers run last installed first: the
-// commands' lock is taken first, then the player's and the capture
-// service's, and this one last: no thread waits for another while it holds it.
+// player's lock is taken first, then the capture service's, and this one
+// last: no thread waits for another while it holds it.
 struct ForkSafety {
     ForkSafety() {
         pthread_atfork(lock_for_fork, unlock_in_parent, renew_in_child);
-        for (const ForkHandlers& h : {capture_fork_handlers(), player_fork_handlers(), command_fork_handlers()})
+        for (const ForkHandlers& h : {capture_fork_handlers(), player_fork_handlers()})
             pthread_atfork(h.lock_for_fork, h.unlock_in_parent, h.renew_in_child);
     }
 } fork_safety;

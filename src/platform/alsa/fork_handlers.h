@@ -15,7 +15,6 @@ struct ForkHandlers {
     void (*renew_in_child)();
 };
 
-ForkHandlers command_fork_handlers();  // its lock is held across capture calls
 ForkHandlers player_fork_handlers();
 ForkHandlers capture_fork_handlers();
 

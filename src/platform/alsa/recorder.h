@@ -1,6 +1,6 @@
 #pragma once
-// A recording device behind a command alias: captures from ALSA's "default"
-// input in the format of a WAV file and saves the take as a WAV file.
+// The recorder of file capture: captures from ALSA's "default" input in the
+// format of a WAV file and saves the take as a WAV file.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,8 +26,14 @@ public:
     Start record(uint64_t from_ms, uint64_t length_ms);
     // Ends the recording: no frame enters the take after it.
     void stop();
+    // Whether frames may still enter the take.
+    bool recording() const;
+    // How far the take has got, in milliseconds rounded up: 0 only when empty.
+    uint64_t position_ms() const;
     // Writes the take as a PCM WAV file in the recording format; false when
-    // nothing was recorded, or the file cannot be written.
+    // nothing was recorded, or the file cannot be written. Only a regular file
+    // is written, a link followed to one: a FIFO or device at `path` is
+    // refused at once, never waited on.
     bool save(const char* path);
 
 private:

@@ -33,16 +33,31 @@ std::FILE* open_regular_at(int directory, const char* name, bool follow_link) {
     return stream_for(fd, "rb");
 }
 
-std::FILE* create_regular_at(int directory, const char* name, unsigned mode) {
-    // Not O_TRUNC: whatever is there is examined before anything changes.
-    const int fd = openat(directory, name, O_WRONLY | O_CREAT | O_NOFOLLOW | common_flags, static_cast<mode_t>(mode));
+namespace {
+
+// Not O_TRUNC: whatever is there is examined before anything changes. A FIFO
+// without a reader fails the open at once; with one, it is refused below.
+std::FILE* create_at(int directory, const char* name, unsigned mode, bool through_links) {
+    const int fd = openat(directory, name, O_WRONLY | O_CREAT | common_flags | (through_links ? 0 : O_NOFOLLOW),
+                          static_cast<mode_t>(mode));
     if (fd < 0) return nullptr;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || ftruncate(fd, 0) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (!through_links && info.st_nlink != 1) ||
+        ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }
     return stream_for(fd, "wb");
+}
+
+}  // namespace
+
+std::FILE* create_regular_at(int directory, const char* name, unsigned mode) {
+    return create_at(directory, name, mode, false);
+}
+
+std::FILE* create_regular_through_links_at(int directory, const char* name, unsigned mode) {
+    return create_at(directory, name, mode, true);
 }
 
 }  // namespace posix

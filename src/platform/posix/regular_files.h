@@ -13,4 +13,9 @@ std::FILE* open_regular_at(int directory, const char* name, bool follow_link);
 // (a hard link would let the write land in someone else's file).
 std::FILE* create_regular_at(int directory, const char* name, unsigned mode);
 
+// As create_regular_at, but a link at `name` is followed to the file it
+// names, and a file with other names is written too, as a plain fopen would.
+// Anything but a regular file is still refused without waiting on it.
+std::FILE* create_regular_through_links_at(int directory, const char* name, unsigned mode);
+
 }  // namespace kelvra::platform::posix

@@ -1,11 +1,12 @@
 // The multimedia operations on Windows: the sound player, the waveform-input
-// calls and the command-string interface of winmm.
+// calls, and the recorder through the command-string interface of winmm.
 #include <windows.h>
 #include <mmsystem.h>
 #include <tlhelp32.h>
 
-#include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -97,47 +98,16 @@ void wait_for_driver_threads() {
     CloseHandle(snapshot);
 }
 
-// Whether the command's first word is `verb`, ignoring case as the interface does.
-bool has_verb(const char* command, const char* verb) {
-    const std::size_t length = std::strlen(verb);
-    for (std::size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(command[i])) != verb[i]) return false;
-    return command[length] == ' ';
-}
-
-}  // namespace
-
-namespace {
-
-// Whether a sound asked for since the last stop may still play: only then
-// has an unload anything to stop.
-std::atomic<bool> sound_may_play{false};
-
 }  // namespace
 
 int play_sound(const char* path, bool loop) {
-    sound_may_play = path != nullptr;
+    note_sound_request(path != nullptr);
     return sndPlaySoundA(path, loop ? SND_ASYNC | SND_LOOP : SND_ASYNC);
 }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
     char path[path_capacity];
     return path_in_folder(folder, name, path) ? play_sound(path, loop) : 0;
-}
-
-void stop_sound_after_unload() {
-    // A timer callback is handed a pointer and TRUE: sndPlaySoundA given
-    // them is the stop request, a null path with SND_ASYNC. So the stop runs
-    // on a thread of the system's pool, in winmm's own code, and goes on
-    // once the loader lock is free; nothing of this module runs after it.
-    static_assert(SND_ASYNC == TRUE, "the callback's flag is the stop's flag");
-    if (!sound_may_play) return;
-    HMODULE winmm = nullptr;
-    // winmm must outlive the module that imported it for as long as the stop runs.
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winmm.dll", &winmm)) return;
-    HANDLE timer = nullptr;
-    CreateTimerQueueTimer(&timer, nullptr, reinterpret_cast<WAITORTIMERCALLBACK>(reinterpret_cast<void*>(&sndPlaySoundA)),
-                          nullptr, 0, 0, WT_EXECUTEONLYONCE);
 }
 
 int wave_input_open(WaveInput** input, const WaveFormat& format) {
@@ -204,9 +174,80 @@ int wave_input_close(WaveInput* input) {
     return static_cast<int>(result);
 }
 
-int send_command(const char* command, char* reply, unsigned reply_size) {
-    if (has_verb(command, "save") || has_verb(command, "close")) wait_for_driver_threads();
-    return static_cast<int>(mciSendStringA(command, reply, reply_size, nullptr));
+// The recorder is the command interface's waveaudio device under the alias
+// "capture": one per process, named in every command after the open.
+struct Recorder {};
+
+namespace {
+
+Recorder the_alias;
+constexpr unsigned reply_size = 80;
+
+int send_command(const char* command, char* reply, unsigned size) {
+    return static_cast<int>(mciSendStringA(command, reply, size, nullptr));
+}
+
+// What the device reports for `item` ("mode", "position"), or an empty
+// reply when it reports nothing.
+int query_status(const char* item, char (&reply)[reply_size]) {
+    char command[32];
+    std::snprintf(command, sizeof command, "status capture %s", item);
+    reply[0] = '\0';
+    return send_command(command, reply, reply_size);
+}
+
+}  // namespace
+
+int recorder_open(Recorder** recorder, const char* format_path) {
+    char command[path_capacity + 32];
+    if (std::snprintf(command, sizeof command, "open %s alias capture", format_path) >= static_cast<int>(sizeof command))
+        return MCIERR_PARAM_OVERFLOW;
+    char reply[reply_size] = {};
+    const int result = send_command(command, reply, reply_size);
+    if (result == 0) *recorder = &the_alias;
+    return result;
+}
+
+int recorder_record(Recorder*, uint32_t length_ms) {
+    char command[64];
+    std::snprintf(command, sizeof command, "record capture from 0 to %u", static_cast<unsigned>(length_ms));
+    char reply[reply_size] = {};
+    return send_command(command, reply, reply_size);
+}
+
+int recorder_stop(Recorder*) { return send_command("stop capture", nullptr, 0); }
+
+int recorder_mode(Recorder*, bool* recording) {
+    char mode[reply_size];
+    const int result = query_status("mode", mode);
+    if (result == 0) *recording = std::strcmp(mode, "recording") == 0;
+    return result;
+}
+
+int recorder_position(Recorder*, uint64_t* position_ms) {
+    char position[reply_size];
+    const int result = query_status("position", position);
+    if (result != 0) return result;
+    // The reply is a number in the device's time format, milliseconds.
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(position, &end, 10);
+    if (end == position || *end != '\0') return MCIERR_BAD_INTEGER;
+    *position_ms = value;
+    return 0;
+}
+
+int recorder_save(Recorder*, const char* path) {
+    // Quoted, so that a path with blanks stays one argument.
+    char command[path_capacity + 16];
+    if (std::snprintf(command, sizeof command, "save capture \"%s\"", path) >= static_cast<int>(sizeof command))
+        return MCIERR_PARAM_OVERFLOW;
+    wait_for_driver_threads();
+    return send_command(command, nullptr, 0);
+}
+
+int recorder_close(Recorder*) {
+    wait_for_driver_threads();
+    return send_command("close capture", nullptr, 0);
 }
 
 }  // namespace kelvra::platform

@@ -9,7 +9,7 @@
 #include "../wavfile/wavfile.h"
 #include "guarded_call.h"
 
-using kelvra::frame::guarded;
+using kelvra::boundary::guarded;
 
 extern "C" {
 

@@ -6,7 +6,8 @@
 // the system ends every sound with the process). Threads have nothing to
 // release: their state lives in the slot. The player, the input and the
 // command interface run on threads of the multimedia services, in their own
-// code, and the library hands them no callback: nothing of it runs after
+// code, and the library hands them no callback; the stop at unload runs
+// code of its own outside the module: nothing of the module runs after
 // the unload.
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 // without them: nothing in it throws, and the call runs as it is.
 #include <cstdint>
 
-namespace kelvra::frame {
+namespace kelvra::boundary {
 
 template <typename Call>
 int32_t guarded(int32_t failure, Call call) noexcept {
@@ -34,4 +34,4 @@ void guarded(Call call) noexcept {
 #endif
 }
 
-}  // namespace kelvra::frame
+}  // namespace kelvra::boundary

@@ -1,7 +1,7 @@
 // The module's one application object. It stands for the framework object a
 // Windows host expects the module to carry: constructed at load, destroyed
 // at unload, with no behaviour of its own.
-namespace kelvra::frame {
+namespace kelvra::boundary {
 namespace {
 
 class Application {
@@ -13,4 +13,4 @@ public:
 [[maybe_unused]] Application the_application;
 
 }  // namespace
-}  // namespace kelvra::frame
+}  // namespace kelvra::boundary
