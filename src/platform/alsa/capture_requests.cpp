@@ -9,6 +9,7 @@
 #include "capture_service.h"
 #include "capture_worker.h"
 #include "fork_handlers.h"
+#include "never_destroyed.h"
 
 namespace kelvra::platform::alsa {
 namespace {
@@ -21,9 +22,8 @@ constexpr bool start_waits_in[] =         {true,   true,  true,    false,  true,
 
 bool waits(const bool (&table)[6], CaptureState state) { return table[static_cast<int>(state)]; }
 
-// Made at load and never destroyed: the worker may be in a device call while
-// the process exits.
-CaptureService* const the_service = new CaptureService;
+NeverDestroyed<CaptureService> service_storage;
+CaptureService* const the_service = service_storage.get();
 
 // Waits while `still_waiting()`, up to the open bound; false when the answer
 // did not come in time.

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "fork_handlers.h"
+#include "never_destroyed.h"
 #include "worker_crew.h"
 
 namespace kelvra::platform::alsa {
@@ -25,8 +26,8 @@ namespace {
 constexpr std::chrono::milliseconds fork_wait{500};
 constexpr std::chrono::milliseconds stuck_after = open_bound;
 
-// Never destroyed: a worker may be inside a device call while the process exits.
-std::timed_mutex* const the_lock = new std::timed_mutex;
+NeverDestroyed<std::timed_mutex> lock_storage;
+std::timed_mutex* const the_lock = lock_storage.get();
 // When the holder took the lock; 0 while it is free.
 std::atomic<Clock::rep> held_since{0};
 bool held_for_fork = false;

@@ -41,8 +41,13 @@ void DeviceService::leave(std::unique_lock<std::mutex>& lock, milliseconds bound
     lock.unlock();
     // Ended, but maybe not yet out of the code that ended it.
     const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
-    posix::join_within(worker->thread, std::max(left, milliseconds(50)));
+    const bool joined = posix::join_within(worker->thread, std::max(left, milliseconds(50)));
     lock.lock();
+    // No worker listens any more, and none starts: an unload leaves no descriptor behind.
+    if (joined && signal_fd_ >= 0) {
+        ::close(signal_fd_);
+        signal_fd_ = -1;
+    }
 }
 
 void DeviceService::forget_in_child() {

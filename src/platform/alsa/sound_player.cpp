@@ -18,6 +18,7 @@
 #include "../system.h"
 #include "device_service.h"
 #include "fork_handlers.h"
+#include "never_destroyed.h"
 #include "playing_sound.h"
 
 namespace kelvra::platform {
@@ -258,9 +259,8 @@ private:
     int answer_ = 0;
 };
 
-// Made at load and never destroyed: the worker may be in a device call while
-// the process exits.
-Player* const the_player = new Player;
+alsa::NeverDestroyed<Player> player_storage;
+Player* const the_player = player_storage.get();
 
 // Destroyed when the process exits or the library is unloaded (unless a
 // worker stuck in a device call keeps it mapped): a sound still playing then
