@@ -11,4 +11,4 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKELVRA_SANITIZE=thread -DKEL
 cmake --build build/tsan -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j"$(nproc)" --no-tests=error \
-  -R '^([A-Za-z]+/)?(BufferPlayback|SoundOutput|BufferCapture|FileCapture|Alsa|NoDevice|PlaybackLoad|Unload|RealSound|CommandInterpreter|PrivateFiles|PlayingCorpus|PlayingCorpusFiles|Streaming|StalledDevice|LibraryThreads|WorkingFile|Exports|Clocked)\.'
+  -R '^([A-Za-z]+/)?(BufferPlayback|SoundOutput|BufferCapture|FileCapture|Alsa|NoDevice|PlaybackLoad|Unload|RealSound|CommandInterpreter|PrivateFiles|PlayingCorpus|PlayingCorpusFiles|Streaming|StalledDevice|LibraryThreads|WorkingFile|Exports|Clocked|SlowDevice|CaptureService)\.'

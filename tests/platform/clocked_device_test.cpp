@@ -59,15 +59,19 @@ protected:
 // The device holds a tenth of a second that the clock has yet to play when
 // the last frame is written: a sound played once is over only when that
 // tail has been played, not dropped with the device.
+// A click shorter than the device's start threshold starts the device too.
 TEST_F(Clocked, ASoundPlayedOncePlaysToItsLastFrame) {
     AlsaHome home{folder, clocked_device(device_files())};
-    const auto sound = ramp(1600, 7, -5000);  // a fifth of a second
-    const std::string path = folder / "once.wav";
-    save(path, sound);
-    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
-    EXPECT_TRUE(played_whole(sound)) << output_samples(device_files().played).size() << " samples played of "
-                                     << sound.size();
-    stopplay();
+    for (std::size_t length : {1600, 40}) {  // a fifth of a second; a click of 5 ms
+        std::filesystem::remove(device_files().played);
+        const auto sound = ramp(length, 7, -5000);
+        const std::string path = folder / "once.wav";
+        save(path, sound);
+        ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+        EXPECT_TRUE(played_whole(sound)) << output_samples(device_files().played).size() << " samples played of "
+                                         << sound.size();
+        stopplay();
+    }
 }
 
 // A request that replaces a sound, or follows a stop, opens the device that
@@ -139,5 +143,69 @@ TEST_F(Clocked, CaptureGoesOnAfterASuspend) {
         EXPECT_EQ(same_from_start(take, input), input.size()) << c.what << ": a take of " << take.size();
     }
 }
+
+// Recordflie waits two seconds and the length asked for, and the take is
+// what a real-time device delivered meanwhile: 3 s less a millisecond here,
+// whose sub-second part is the wait past the two seconds.
+TEST_F(Clocked, ATakeLastsAsLongAsRecordflieWaits) {
+    write_bytes(device_files().captured, raw_bytes(ramp(8000 * 4, 3, 1)));
+    AlsaHome home{folder, clocked_device(device_files())};
+    const std::string target = folder / "take.wav";
+    ASSERT_EQ(Recordflie(target.c_str(), rate, 7992), 1);  // waits 2999 ms
+    const std::size_t take = samples_after_header(read_bytes(target)).size();
+    EXPECT_GT(take, std::size_t{rate} * 2999 / 1000 * 9 / 10);
+    EXPECT_LT(take, std::size_t{rate} * 2999 / 1000 * 11 / 10);
+}
+
+// A device whose open or start answers late. A caller waits two seconds for
+// an open or a start: one that answers within them succeeds; one that answers
+// after them fails, and what opens too late is closed and never played, so
+// that the device is free for the next request, which plays.
+struct SlowCase {
+    const char* name;
+    long open_delay_ms, start_delay_ms;
+    bool capture;       // recording; otherwise Playfile of a short sound
+    bool in_time;       // answers within the caller's wait
+};
+void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowDevice : public Clocked, public ::testing::WithParamInterface<SlowCase> {};
+
+TEST_P(SlowDevice, AnswersInTimeOrFailsAndLeavesTheDeviceToTheNext) {
+    const SlowCase& c = GetParam();
+    const auto input = ramp(4000, 13, 1);
+    write_bytes(device_files().captured, raw_bytes(input));
+    const auto sound = ramp(800, 9, 5);
+    const std::string path = folder / "once.wav";
+    save(path, sound);
+    const auto request = [&] {
+        std::vector<int16_t> buffer(1536);
+        return c.capture ? recording(rate, 1536, buffer.data()) == 0 : Playfile(path.c_str(), 1) == 1;
+    };
+    {
+        ClockedDevice slow = device_files();
+        slow.open_delay_ms = c.open_delay_ms;
+        slow.start_delay_ms = c.start_delay_ms;
+        AlsaHome home{folder, clocked_device(slow)};
+        EXPECT_EQ(request(), c.in_time);
+        if (!c.capture && c.in_time) EXPECT_TRUE(played_whole(sound));
+        // Past the late answer: a sound opened too late stays unheard.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.in_time ? 0 : 1500));
+        if (!c.capture && !c.in_time) EXPECT_TRUE(output_samples(device_files().played).empty()) << output_samples(device_files().played).size();
+    }
+    AlsaHome home{folder, clocked_device(device_files())};
+    std::filesystem::remove(device_files().played);
+    EXPECT_TRUE(request()) << "the request after";
+    if (!c.capture) EXPECT_TRUE(played_whole(sound)) << "the request after";
+    stopplay();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlowDevice,
+                         ::testing::Values(SlowCase{"PlayOpensInASecond", 1000, 0, false, true},
+                                           SlowCase{"PlayOpensPastTheWait", 2600, 0, false, false},
+                                           SlowCase{"CaptureOpensInASecond", 1000, 0, true, true},
+                                           SlowCase{"CaptureOpensPastTheWait", 2600, 0, true, false},
+                                           SlowCase{"CaptureStartsPastTheWait", 0, 2600, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

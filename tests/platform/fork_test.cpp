@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "kelvra.h"
 #include "support/alsa_home.h"
+#include "support/clocked_device.h"
 #include "support/forked_child.h"
+#include "support/watched_child.h"
 
 namespace {
 
@@ -50,5 +53,56 @@ TEST(ForkWhilePlaying, NoChildHangs) {
     EXPECT_EQ(failed, 0);
     EXPECT_NE(stopplay(), 0);  // the parent's player is still its own
 }
+
+// A fork while another thread's Playfile is stuck in the device open, which
+// holds the device lock: the fork waits a bounded while for it, and not at
+// all once the open is known stuck (past its two-second bound). The child
+// inherits the device layer with ALSA's own locks possibly taken: its sound
+// calls fail at once instead of waiting out their bounds.
+struct StuckOpenCase {
+    const char* name;
+    int fork_after_ms;  // into the stuck open
+    double fork_bound_ms;
+};
+void PrintTo(const StuckOpenCase& c, std::ostream* os) { *os << c.name; }
+
+class ForkWhileAnOpenIsStuck : public ::testing::TestWithParam<StuckOpenCase> {
+protected:
+    TempFolder folder;
+};
+
+TEST_P(ForkWhileAnOpenIsStuck, TheForkIsBoundedAndTheChildFailsAtOnce) {
+    const StuckOpenCase& c = GetParam();
+    const ChildOutcome out = run_watched(std::chrono::seconds(10), [&](ChildReport& report) {
+        ClockedDevice device{folder / "played.raw", folder / "captured.raw", folder / "device.lock"};
+        device.open_delay_ms = 6000;
+        AlsaHome home{folder, clocked_device(device)};
+        const std::string sound = folder / "sound.wav";
+        const std::vector<int16_t> tone(800, 3000);
+        savewav16(sound.c_str(), 1, 8000, 800, tone.data(), tone.data());
+        std::thread stuck([&] { Playfile(sound.c_str(), 1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.fork_after_ms));
+        pid_t child = 0;
+        const double fork_ms = ms_taken([&] { child = fork(); });
+        if (child == 0) {
+            std::vector<int16_t> buffer(1536);
+            const double play_ms = ms_taken([&] { Playfile(sound.c_str(), 1); });
+            const double record_ms = ms_taken([&] { recording(8000, 1536, buffer.data()); });
+            _exit(play_ms < 500 && record_ms < 500 ? 0 : 3);
+        }
+        if (fork_ms > c.fork_bound_ms) report.fail("fork took " + std::to_string(fork_ms) + " ms");
+        if (child < 0 || wait_for_child(child, std::chrono::seconds(3)) != 0)
+            report.fail("the child's sound calls did not fail at once");
+        stuck.detach();
+        _exit(0);  // the stuck open is not waited out
+    });
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForkWhileAnOpenIsStuck,
+                         ::testing::Values(StuckOpenCase{"WithinTheOpenBound", 500, 1000},
+                                           StuckOpenCase{"PastTheOpenBound", 2500, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "fifo_device.h"
+#include "process_counts.h"
 #include "support/alsa_home.h"
 #include "support/forked_child.h"
 #include "support/watched_child.h"
@@ -119,6 +121,53 @@ TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
     EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 5 s, killed; -2: crashed)";
     EXPECT_EQ(out.failures, "");
 }
+
+// A call that plays nothing starts no thread, and the library unloads as a
+// bare load and unload does.
+struct QuietCall {
+    const char* name;
+    void (*call)(void* library, const std::string& missing);
+};
+void PrintTo(const QuietCall& c, std::ostream* os) { *os << c.name; }
+
+bool library_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libkelvra") != std::string::npos) return true;
+    return false;
+}
+
+class UnloadAfter : public ::testing::TestWithParam<QuietCall> {
+protected:
+    TempFolder folder;
+    AlsaHome home{folder, null_device()};
+};
+
+TEST_P(UnloadAfter, NoThreadStartsAndTheLibraryUnmaps) {
+    const ChildOutcome out = run_watched(std::chrono::seconds(5), [&](ChildReport& report) {
+        void* library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return report.fail("no library");
+        GetParam().call(library, folder / "missing.wav");
+        if (thread_count() != 1) report.fail(std::to_string(thread_count()) + " threads");
+        dlclose(library);
+        if (library_mapped()) report.fail("still mapped after dlclose");
+    });
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnloadAfter,
+    ::testing::Values(QuietCall{"NoCall", [](void*, const std::string&) {}},
+                      QuietCall{"Stopplay",
+                                [](void* library, const std::string&) {
+                                    reinterpret_cast<int32_t (*)()>(dlsym(library, "stopplay"))();
+                                }},
+                      QuietCall{"PlayfileOfAMissingFile",
+                                [](void* library, const std::string& missing) {
+                                    reinterpret_cast<PlayfileFunction>(dlsym(library, "Playfile"))(missing.c_str(), 1);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnloadWithinASecond,
                          ::testing::Values(UnloadCase{"WhileALoopPlays", false}, UnloadCase{"WhileItsDeviceStalls", true}),

@@ -7,7 +7,9 @@
 // - what playback got through is appended to a file of raw samples; capture
 //   delivers the raw samples of another file, then silence;
 // - capture can be suspended once after a number of frames, and coming back
-//   either running (as a card that restores its state does) or prepared.
+//   either running (as a card that restores its state does) or prepared;
+// - an open and a start can be made to answer late, as a card or a server
+//   that is slow to wake does.
 // Loaded through an asoundrc naming it (see support/clocked_device.h).
 // Sixteen-bit little-endian interleaved samples only.
 #include <alsa/asoundlib.h>
@@ -26,6 +28,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,7 +42,12 @@ struct Settings {
     std::string played, captured, lock;
     long suspend_after = 0;  // capture frames before the one suspend; 0: none
     bool resumes_running = true;
+    long open_delay_ms = 0, start_delay_ms = 0;
 };
+
+void sleep_ms(long ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 struct ClockedDevice {
     snd_pcm_ioplug_t io{};
@@ -104,6 +112,7 @@ struct ClockedDevice {
 ClockedDevice* device(snd_pcm_ioplug_t* io) { return static_cast<ClockedDevice*>(io->private_data); }
 
 int start(snd_pcm_ioplug_t* io) {
+    sleep_ms(device(io)->settings.start_delay_ms);
     device(io)->running = true;
     device(io)->restart_clock();
     return 0;
@@ -231,6 +240,10 @@ int read_settings(snd_config_t* conf, Settings* s) {
             if (k == "resume") s->resumes_running = std::string(text) == "running";
         } else if (k == "suspend_after" && snd_config_get_integer(entry, &number) >= 0) {
             s->suspend_after = number;
+        } else if (k == "open_delay_ms" && snd_config_get_integer(entry, &number) >= 0) {
+            s->open_delay_ms = number;
+        } else if (k == "start_delay_ms" && snd_config_get_integer(entry, &number) >= 0) {
+            s->start_delay_ms = number;
         } else {
             return -EINVAL;
         }
@@ -283,6 +296,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(kelvra_clocked) {
     ClockedDevice* d = new (std::nothrow) ClockedDevice;
     if (!d) return -ENOMEM;
     int err = read_settings(conf, &d->settings);
+    if (err >= 0) sleep_ms(d->settings.open_delay_ms);
     if (err >= 0) err = take_lock(d);
     if (err >= 0) err = open_files(d, stream);
     if (err < 0) {

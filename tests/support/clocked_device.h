@@ -13,6 +13,8 @@ struct ClockedDevice {
     std::string lock;      // held while the device is open
     long suspend_after = 0;  // capture frames before one suspend; 0: none
     bool resumes_running = true;  // after the suspend: running, or prepared
+    long open_delay_ms = 0;   // how late an open answers
+    long start_delay_ms = 0;  // how late a start answers
 };
 
 inline std::string clocked_device(const ClockedDevice& d) {
@@ -24,6 +26,8 @@ inline std::string clocked_device(const ClockedDevice& d) {
            "  lock \"" + d.lock + "\"\n"
            "  suspend_after " + std::to_string(d.suspend_after) + "\n"
            "  resume \"" + (d.resumes_running ? "running" : "prepared") + "\"\n"
+           "  open_delay_ms " + std::to_string(d.open_delay_ms) + "\n"
+           "  start_delay_ms " + std::to_string(d.start_delay_ms) + "\n"
            "}\n";
 }
 

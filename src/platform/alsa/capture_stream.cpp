@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "device.h"
 #include "device_lock.h"
 
 namespace kelvra::platform::alsa {
@@ -10,13 +11,22 @@ namespace {
 constexpr snd_pcm_uframes_t block_frames = 256;
 }
 
-CaptureStream::CaptureStream(snd_pcm_t* pcm, uint32_t rate, uint32_t frame_bytes, uint8_t silence, Sink sink)
-    : pcm_(pcm), frame_bytes_(frame_bytes), silence_(silence), settle_frames_(rate / 10), sink_(std::move(sink)),
-      block_(block_frames * frame_bytes) {}
+CaptureStream::CaptureStream(uint16_t bits, uint16_t channels, uint32_t rate, Sink sink)
+    : bits_(bits), channels_(channels), rate_(rate), frame_bytes_(channels * (bits / 8u)), silence_(silence_byte(bits)),
+      settle_frames_(rate / 10), sink_(std::move(sink)), block_(block_frames * frame_bytes_) {}
 
-CaptureStream::~CaptureStream() {
+CaptureStream::~CaptureStream() { close(); }
+
+bool CaptureStream::open() {
+    pcm_ = open_default(SND_PCM_STREAM_CAPTURE, bits_, channels_, rate_);
+    return pcm_ != nullptr;
+}
+
+void CaptureStream::close() {
+    if (!pcm_) return;
     snd_pcm_drop(pcm_);
     close_device(pcm_);
+    pcm_ = nullptr;
 }
 
 bool CaptureStream::begin() {

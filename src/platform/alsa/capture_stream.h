@@ -18,12 +18,19 @@ public:
     // the capture worker, so what it writes to must outlive the stream.
     using Sink = std::function<bool(const uint8_t* bytes, std::size_t size)>;
 
-    // Owns `pcm`, an open capture device at `rate` frames a second, and
-    // closes it. `silence` is the byte of a silent sample in its format.
-    CaptureStream(snd_pcm_t* pcm, uint32_t rate, uint32_t frame_bytes, uint8_t silence, Sink sink);
+    // A stream of PCM of `bits` (8 or 16) per sample and one or two channels
+    // at `rate` frames a second. Everything it needs is allocated here, so
+    // that nothing can fail for want of memory once its device is open.
+    CaptureStream(uint16_t bits, uint16_t channels, uint32_t rate, Sink sink);
+    // Closes the device if it is open.
     ~CaptureStream();
     CaptureStream(const CaptureStream&) = delete;
     CaptureStream& operator=(const CaptureStream&) = delete;
+
+    // Opens the "default" capture device; false when it does not open.
+    bool open();
+    // Drops what the device holds and closes it, if it is open.
+    void close();
 
     // Starts the device; false when it fails. Frames of exact silence at the
     // start are held back until the first other frame, for at most a tenth of
@@ -43,7 +50,9 @@ private:
     // The frames of a block just read that go to the sink, from `*first` on.
     std::size_t live_frames(const uint8_t* block, std::size_t frames, std::size_t* first);
 
-    snd_pcm_t* const pcm_;
+    snd_pcm_t* pcm_ = nullptr;
+    const uint16_t bits_, channels_;
+    const uint32_t rate_;
     const uint32_t frame_bytes_;
     const uint8_t silence_;
     const uint64_t settle_frames_;  // the most leading silence held back

@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "capture_stream.h"
+#include "capture_entry.h"
 
 namespace kelvra::platform::alsa {
-
-struct CaptureEntry;
-using Capture = std::shared_ptr<CaptureEntry>;
 
 // Opens the "default" capture device for PCM of `bits` (8 or 16) and one or
 // two channels, whose frames will go to `sink`. Null when it does not open,

@@ -1,14 +1,17 @@
 #include "device.h"
 
+#include "../posix/library_thread.h"
 #include "device_lock.h"
 
 namespace kelvra::platform::alsa {
 namespace {
 
-// Short enough that a stop request is answered promptly, long enough for a
-// busy machine to keep the device fed.
-constexpr unsigned latency_us = 100000;
-constexpr int ready_poll_ms = 20;
+// A player of files wants few wake-ups, not a short latency: its stops and
+// replaces drop what the device holds, however much that is. Half a second
+// in four periods wakes the worker eight times a second. Capture keeps a
+// tenth of a second, so that its short takes are read as they come.
+constexpr unsigned playback_latency_us = 500000;
+constexpr unsigned capture_latency_us = 100000;
 
 void drop_message(const char*, int, const char*, int, const char*, ...) {}
 
@@ -38,7 +41,12 @@ snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, uns
     if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
     if (open_device(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
-    if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, latency_us) < 0) {
+    // The file device writes its file in blocking mode: a write may never
+    // return (a FIFO no one reads), and the worker in it would outlive an
+    // unload. The library stays mapped once it plays through one.
+    if (snd_pcm_type(pcm) == SND_PCM_TYPE_FILE) posix::keep_library_loaded();
+    if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
+                           stream == SND_PCM_STREAM_PLAYBACK ? playback_latency_us : capture_latency_us) < 0) {
         close_device(pcm);
         return nullptr;
     }
@@ -49,7 +57,5 @@ snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channel
     if ((bits != 8 && bits != 16) || channels < 1 || channels > 2) return nullptr;
     return open_default_as(stream, bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE, channels, rate);
 }
-
-void wait_ready(snd_pcm_t* pcm) { snd_pcm_wait(pcm, ready_poll_ms); }
 
 }  // namespace kelvra::platform::alsa

@@ -18,7 +18,4 @@ snd_pcm_t* open_default(snd_pcm_stream_t stream, uint16_t bits, uint16_t channel
 // The byte of a silent sample: unsigned 8-bit samples are centred on 128.
 inline uint8_t silence_byte(uint16_t bits) { return bits == 8 ? 0x80 : 0; }
 
-// Waits until the device is ready for the next transfer, or a short while.
-void wait_ready(snd_pcm_t* pcm);
-
 }  // namespace kelvra::platform::alsa

@@ -1,36 +1,68 @@
 #include "device_lock.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <new>
 
 #include "fork_handlers.h"
+#include "never_destroyed.h"
+#include "worker_crew.h"
 
 namespace kelvra::platform::alsa {
 namespace {
 
 // A fork waits this long for an open or close to end. One that takes longer
 // (a sound server that does not answer) is not waited out: the fork goes on,
-// and a child that inherits ALSA's locks taken finds its own device calls on
-// a worker of its own, so none of its calls hangs; only its sound fails.
+// and a child that inherits ALSA's locks taken marks its device layer
+// unusable, so that its sound calls fail at once instead of hanging or
+// waiting out their bounds. A holder known stuck, one past the open bound,
+// is not waited for at all.
 constexpr std::chrono::milliseconds fork_wait{500};
+constexpr std::chrono::milliseconds stuck_after = open_bound;
 
-// Never destroyed: a worker may be inside a device call while the process exits.
-std::timed_mutex* const the_lock = new std::timed_mutex;
+NeverDestroyed<std::timed_mutex> lock_storage;
+std::timed_mutex* const the_lock = lock_storage.get();
+// When the holder took the lock; 0 while it is free.
+std::atomic<Clock::rep> held_since{0};
 bool held_for_fork = false;
+// False in a child forked while another thread held the lock.
+std::atomic<bool> usable{true};
 
-void lock_for_fork() { held_for_fork = the_lock->try_lock_for(fork_wait); }
-void unlock_in_parent() {
+bool holder_stuck() {
+    const Clock::rep since = held_since.load(std::memory_order_acquire);
+    return since != 0 && Clock::now() - Clock::time_point(Clock::duration(since)) > stuck_after;
+}
+
+void lock_for_fork() noexcept { held_for_fork = !holder_stuck() && the_lock->try_lock_for(fork_wait); }
+void unlock_in_parent() noexcept {
     if (held_for_fork) the_lock->unlock();
 }
-void renew_in_child() {
-    if (held_for_fork)
+void renew_in_child() noexcept {
+    if (held_for_fork) {
         the_lock->unlock();
-    else
-        new (the_lock) std::timed_mutex;  // held by a thread the child does not have
+        return;
+    }
+    new (the_lock) std::timed_mutex;  // held by a thread the child does not have
+    held_since.store(0, std::memory_order_relaxed);
+    usable.store(false, std::memory_order_relaxed);
 }
+
+// ALSA itself stays mapped for a device closed in the background after an
+// unload, whether or not the host uses ALSA too: it would otherwise go with
+// this library. Taken at load: at unload the loader's lock is held.
+struct KeepAlsaLoaded {
+    KeepAlsaLoaded() {
+        Dl_info alsa{};
+        if (dladdr(reinterpret_cast<void*>(&snd_pcm_close), &alsa) != 0 && alsa.dli_fname)
+            dlopen(alsa.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+} keep_alsa_loaded;
 
 // Installed at load. Prepare handlers run last installed first: the
 // player's lock is taken first, then the capture service's, and this one
@@ -43,17 +75,49 @@ struct ForkSafety {
     }
 } fork_safety;
 
-std::unique_lock<std::timed_mutex> take_device_lock() { return std::unique_lock<std::timed_mutex>(*the_lock); }
+// The lock, with the time its holder took it.
+class DeviceLock {
+public:
+    DeviceLock() : lock_(*the_lock) { held_since.store(Clock::now().time_since_epoch().count(), std::memory_order_release); }
+    ~DeviceLock() { held_since.store(0, std::memory_order_release); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    std::lock_guard<std::timed_mutex> lock_;
+};
 
 }  // namespace
 
 int open_device(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode) {
-    const auto lock = take_device_lock();
+    if (!usable.load(std::memory_order_relaxed)) return -ENODEV;
+    const DeviceLock lock;
     return snd_pcm_open(pcm, name, stream, mode);
 }
 
+void close_device_in_background(snd_pcm_t* pcm) {
+    if (!pcm || !usable.load(std::memory_order_relaxed)) return;
+    pthread_attr_t detached;
+    if (pthread_attr_init(&detached) != 0) return;
+    pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+    sigset_t blocked, previous;
+    sigfillset(&blocked);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    // snd_pcm_close is the thread's routine itself: int(snd_pcm_t*) called as
+    // void*(void*), whose result the detached thread drops; every Linux ABI
+    // passes the one pointer argument and returns the result alike.
+    const auto routine = reinterpret_cast<void* (*)(void*)>(reinterpret_cast<void (*)()>(&snd_pcm_close));
+    pthread_t thread;
+    pthread_create(&thread, &detached, routine, pcm);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&detached);
+}
+
 void close_device(snd_pcm_t* pcm) {
-    const auto lock = take_device_lock();
+    // In an unusable child, a device is one the parent opened: the child
+    // forgets it without touching it.
+    if (!usable.load(std::memory_order_relaxed)) return;
+    const DeviceLock lock;
     snd_pcm_close(pcm);
 }
 

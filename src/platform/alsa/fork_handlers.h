@@ -5,6 +5,8 @@
 // done), in one order: a lock that is held across calls into another part
 // is taken first. Each part's child handler leaves the child with none of
 // the parent's threads, devices or requests.
+// Handlers are noexcept and allocate nothing: a fork may come at any moment,
+// and nothing may unwind through it.
 namespace kelvra::platform::alsa {
 
 struct ForkHandlers {

@@ -16,10 +16,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::size_t block_frames = 1024;
-// A once-played sound is waited out in steps this short, so a request is seen
-// at once, and given up on this long after the device should have finished.
-constexpr milliseconds play_out_step{10};
+constexpr milliseconds no_bound{-1};
+// A once-played sound is given up on this long after the device should have
+// finished.
 constexpr milliseconds play_out_margin{500};
 // A sound server may keep back the last frames of a stream until it is
 // drained, reporting a few frames held that never move. A device still
@@ -78,10 +77,17 @@ PlayingSound::PlayingSound(std::FILE* file, std::unique_ptr<SampleSource> source
     : file_(file), source_(std::move(source)), pcm_(pcm), format_(format), rate_(rate), loop_(loop) {}
 
 PlayingSound::~PlayingSound() {
-    snd_pcm_drop(pcm_);
-    close_device(pcm_);
+    if (pcm_) {
+        snd_pcm_drop(pcm_);
+        close_device(pcm_);
+    }
     source_.reset();
     std::fclose(file_);
+}
+
+void PlayingSound::let_go_in_background() {
+    close_device_in_background(pcm_);
+    pcm_ = nullptr;
 }
 
 bool PlayingSound::play(Interruption& interruption) {
@@ -103,7 +109,10 @@ bool PlayingSound::write_frames(const uint8_t* bytes, snd_pcm_uframes_t frames) 
         if (interruption_->now()) return false;
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, bytes, frames);
         if (written == -EAGAIN) {
-            wait_ready(pcm_);
+            // A server may grant less room than the start threshold asks
+            // for: a device full before it started is started here.
+            if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm_) < 0) return false;
+            if (interruption_->wait(pcm_, no_bound)) return false;
         } else if (written < 0) {
             if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return false;
         } else {
@@ -119,7 +128,7 @@ bool PlayingSound::write_frames(const uint8_t* bytes, snd_pcm_uframes_t frames) 
 bool PlayingSound::play_once() {
     if (!source_->rewind()) return false;
     bool any = false;
-    while (std::size_t got = source_->read(block_.data(), block_frames)) {
+    while (std::size_t got = source_->read(block_.data(), block_.size() / source_->frame_bytes())) {
         if (!write_frames(block_.data(), got)) return false;
         any = true;
     }
@@ -128,12 +137,15 @@ bool PlayingSound::play_once() {
 
 // True when a once-played sound got to its end.
 bool PlayingSound::play_all() {
-    block_.resize(block_frames * source_->frame_bytes());
+    // A period a block: the device takes one whole each time it wakes the worker.
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    if (snd_pcm_get_params(pcm_, &buffer, &period) < 0 || period == 0) period = 1024;
+    block_.resize(period * source_->frame_bytes());
     if (source_->empty()) {
         // Nothing to repeat: the silent loop lasts until it is stopped or
         // replaced; a silent sound played once has ended.
         if (!loop_) return true;
-        while (!interruption_->within(milliseconds(1000))) {
+        while (!interruption_->wait(nullptr, no_bound)) {
         }
         return false;
     }
@@ -156,7 +168,10 @@ void PlayingSound::play_out() {
     int unmoved = 0;
     while (held > 0 && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && Clock::now() < end) {
         const snd_pcm_sframes_t before = held;
-        if (interruption_->within(play_out_step) || snd_pcm_delay(pcm_, &held) < 0) return;
+        // Asleep until the frames held should have played: no wake-up before.
+        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+        const milliseconds sleep = std::min(milliseconds(int64_t{held} * 1000 / rate_ + 1), left);
+        if (interruption_->wait(nullptr, std::max(sleep, milliseconds(1))) || snd_pcm_delay(pcm_, &held) < 0) return;
         unmoved = held == before ? unmoved + 1 : 0;
         // Frames that no longer move, and are silence: the sound is out.
         if (unmoved >= stuck_steps && held <= padding) return;
@@ -176,7 +191,8 @@ snd_pcm_uframes_t PlayingSound::pad_with_silence(Clock::time_point deadline) {
         const snd_pcm_uframes_t want = std::min<snd_pcm_uframes_t>(left, block_.size() / frame_bytes);
         const snd_pcm_sframes_t took = snd_pcm_writei(pcm_, block_.data(), want);
         if (took == -EAGAIN && Clock::now() < deadline) {
-            wait_ready(pcm_);
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+            if (interruption_->wait(pcm_, std::max(left, milliseconds(1)))) break;
             continue;
         }
         if (took <= 0) break;

@@ -17,10 +17,12 @@ namespace kelvra::platform::alsa {
 class Interruption {
 public:
     virtual ~Interruption() = default;
-    // True when a request is waiting.
+    // True when a request is waiting; takes no lock.
     virtual bool now() = 0;
-    // Waits up to `bound` for a request; true when one is waiting.
-    virtual bool within(std::chrono::milliseconds bound) = 0;
+    // Sleeps until `pcm` is ready for frames (null: only the bound), a
+    // request comes, or `bound` has passed (negative: no bound); true when a
+    // request is waiting.
+    virtual bool wait(snd_pcm_t* pcm, std::chrono::milliseconds bound) = 0;
 };
 
 class PlayingSound {
@@ -33,6 +35,9 @@ public:
                  uint32_t rate, bool loop);
     // Drops what the device holds and lets it go.
     ~PlayingSound();
+    // At exit or unload: hands the device to a thread that drops and closes
+    // it outside the library's code; the sound stops there.
+    void let_go_in_background();
     PlayingSound(const PlayingSound&) = delete;
     PlayingSound& operator=(const PlayingSound&) = delete;
 
@@ -50,7 +55,7 @@ private:
 
     std::FILE* const file_;
     std::unique_ptr<SampleSource> source_;
-    snd_pcm_t* const pcm_;
+    snd_pcm_t* pcm_;
     const snd_pcm_format_t format_;
     const uint32_t rate_;
     const bool loop_;

@@ -2,21 +2,24 @@
 // long-lived worker thread that owns the playback device. A request leaves
 // the sound it wants in a single slot, where a newer request replaces it
 // before the worker gets to it, and waits a bounded while for the worker's
-// answer: the sound it replaces is told to stop and given a moment to let
-// its device go, and the device's open is given a couple of seconds. A device
-// that stalls holds up the worker, never the caller: the request is then
-// accepted and plays when the device takes frames again, or on a fresh
-// worker once the stuck one is given up on.
-#include <condition_variable>
+// answer (see the table below). A device that stalls holds up the worker,
+// never the caller. While a sound plays the worker sleeps in one poll() over
+// the device's descriptors and the core's eventfd, so a request wakes it at
+// once and a playing sound costs a wake-up a period.
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "../platform.h"
 #include "../system.h"
+#include "device_service.h"
 #include "fork_handlers.h"
+#include "never_destroyed.h"
 #include "playing_sound.h"
-#include "worker_crew.h"
 
 namespace kelvra::platform {
 namespace {
@@ -24,12 +27,54 @@ namespace {
 using alsa::Clock;
 using alsa::milliseconds;
 using alsa::Worker;
-using alsa::WorkerHandle;
 
 // How long a request waits for the sound it replaces to let its device go;
 // a healthy device takes a few milliseconds.
 constexpr milliseconds release_wait{50};
-constexpr milliseconds answer_step{5};
+
+// What the worker is doing; only the worker moves it, under the core's mutex.
+enum class PlayerState {
+    idle,     // no device open; the worker waits for a request, or there is no worker
+    opening,  // the worker opens the device for the request taken
+    playing,  // the device plays the request taken; a newer request ends it
+    closing,  // the worker lets the device go
+};
+
+// A request as its caller left it. The caller sets given_up when it stops
+// waiting; the worker then closes what it opens too late and plays nothing.
+struct PlayRequest {
+    uint64_t id = 0;
+    std::FILE* file = nullptr;  // null: silence
+    bool loop = false;
+    bool given_up = false;
+};
+
+// How long a caller waits, by what it asks and what the worker is doing, and
+// its answer then. `bound` counts from the request; `stuck_after` from the
+// start of the worker's current device call, one that holds up the sound
+// before (a device that stalls, a server that does not answer): the request
+// is then accepted and plays when the device lets go, or on a fresh worker.
+struct Outcome {
+    int answer;
+    bool give_up;  // never plays: the worker closes what it opens too late
+};
+struct WaitRule {
+    milliseconds bound;
+    Outcome at_bound;
+    milliseconds stuck_after;
+    Outcome when_stuck;
+};
+constexpr milliseconds never{24 * 3600 * 1000};
+constexpr Outcome accepted{1, false}, refused{0, true};
+//                       bound             answer    stuck after   answer        state
+constexpr WaitRule stop_rules[] = {{release_wait, accepted, release_wait, accepted},     // idle
+                                   {release_wait, accepted, release_wait, accepted},     // opening
+                                   {release_wait, accepted, release_wait, accepted},     // playing
+                                   {release_wait, accepted, release_wait, accepted}};    // closing
+constexpr WaitRule play_rules[] = {{alsa::open_bound, refused, never, refused},          // idle
+                                   {alsa::open_bound, refused, never, refused},          // opening
+                                   {alsa::open_bound, accepted, release_wait, accepted}, // playing
+                                   {alsa::open_bound, accepted, release_wait, accepted}};// closing
 
 class Player {
 public:
@@ -37,173 +82,199 @@ public:
     // when the sound started, or when it waits for a stuck device to let go.
     // A null file asks for silence.
     int request(std::FILE* file, bool loop) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (exiting_) {
+        std::unique_lock<std::mutex> lock(core_.mutex());
+        if (!file && state_ == PlayerState::idle && !wanted_) return 1;  // nothing plays: nothing to stop
+        if (core_.exiting()) {
             if (file) std::fclose(file);
             return file ? 0 : 1;
         }
-        if (wanted_ && wanted_file_) std::fclose(wanted_file_);  // never got to: replaced
-        wanted_ = true;
-        wanted_id_ = ++last_id_;
-        wanted_file_ = file;
-        wanted_loop_ = loop;
-        const uint64_t id = wanted_id_;
-        wake_.notify_all();
+        if (wanted_ && wanted_->file) std::fclose(wanted_->file);  // never got to: replaced
+        wanted_ = PlayRequest{++last_id_, file, loop, false};
+        const uint64_t id = last_id_;
+        core_.signal();
         const auto asked = Clock::now();
-        for (;;) {
-            if (answered_id_ >= id) return answer_;
-            const auto waited = Clock::now() - asked;
-            if (crew_.abandon_if_stuck()) wake_.notify_all();
-            Worker* worker = crew_.current([this](WorkerHandle w) { work(std::move(w)); });
-            if (!worker) {
-                if (wanted_id_ == id && wanted_) forget_wanted();
-                return file ? 0 : 1;
-            }
-            if (!file) {
-                // A stop waits for the sound to let its device go, briefly,
-                // and not at all for a device already stuck that long.
-                if (waited > release_wait || worker->in_call_longer_than(release_wait)) return 1;
-            } else if (opening_id_ >= id || worker->opening) {
-                // The worker opens this sound's device, a newer one's or an
-                // earlier one's: one that does not answer in time is left to it.
-                if (waited > alsa::open_bound || worker->open_unanswered()) return 0;
-            } else if (worker->in_call_longer_than(release_wait) || waited > alsa::open_bound) {
-                // Stuck letting go of an earlier sound: this one waits its turn.
-                return 1;
-            }
-            wake_.wait_for(lock, answer_step);
+        const bool play = file != nullptr;
+        const auto deadline = [&](const Worker& w) {
+            // An open that has not answered in time fails the requests behind it.
+            if (play && w.open_unanswered()) return asked;
+            const WaitRule& rule = rule_for(play);
+            const auto stuck = w.in_call() ? w.call_started() + rule.stuck_after : asked + never;
+            return std::min(asked + rule.bound, stuck);
+        };
+        const auto waited = core_.wait(lock, [&] { return answered_id_ >= id; }, deadline, Body{this});
+        if (waited == alsa::DeviceService::Waited::answered) return answer_;
+        Outcome outcome = play ? refused : accepted;
+        if (waited == alsa::DeviceService::Waited::out_of_time) {
+            const Worker* w = core_.existing_worker();
+            const WaitRule& rule = rule_for(play);
+            const bool stuck = w && !(play && w->open_unanswered()) && w->in_call_longer_than(rule.stuck_after);
+            if (!w || !(play && w->open_unanswered())) outcome = stuck ? rule.when_stuck : rule.at_bound;
         }
+        if (outcome.give_up) give_up(id);
+        return outcome.answer;
     }
 
-    // At exit: stops the sound and gives its device a moment to go. Never
-    // waits for the worker itself, which may be stuck in the device.
-    void stop_at_exit() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        exiting_ = true;
-        wake_.notify_all();
-        wake_.wait_for(lock, alsa::exit_wait, [this] { return !playing_; });
+    // At exit or unload: stops the sound and lets the worker leave, waiting
+    // for it a bounded while; never for a device call. The device is let go
+    // of on a thread of ALSA's own (see close_device_in_background).
+    void leave_at_exit() {
+        std::unique_lock<std::mutex> lock(core_.mutex());
+        if (wanted_) give_up(wanted_->id);
+        core_.leave(lock, alsa::exit_wait);
     }
 
-    void lock_for_fork() { mutex_.lock(); }
-    void unlock_in_parent() { mutex_.unlock(); }
+    void lock_for_fork() { core_.lock_for_fork(); }
+    void unlock_in_parent() { core_.unlock_in_parent(); }
     // The child has none of the parent's threads and must not touch their
-    // sound: it starts over with an empty slot, forgetting what the parent's
-    // worker held without destroying it.
+    // sound: it starts over idle, forgetting what the parent's worker held
+    // without destroying it.
     void forget_in_child() {
-        crew_.forget_after_fork();
-        new (&wake_) std::condition_variable;
-        wanted_ = false;
-        wanted_file_ = nullptr;
-        playing_ = false;
-        opening_id_ = 0;
+        new (&wanted_) std::optional<PlayRequest>;
+        new (&taken_) PlayRequest;
+        state_ = PlayerState::idle;
         answered_id_ = last_id_;
-        mutex_.unlock();
+        core_.forget_in_child();
+        core_.unlock_in_parent();
     }
 
 private:
-    void forget_wanted() {
-        if (wanted_file_) std::fclose(wanted_file_);
-        wanted_ = false;
-        wanted_file_ = nullptr;
+    const WaitRule& rule_for(bool play) const {
+        return (play ? play_rules : stop_rules)[static_cast<int>(state_)];
     }
 
-    // The worker's view of requests, between its device calls.
+    // Under the mutex: the request is not waited for any more.
+    void give_up(uint64_t id) {
+        if (wanted_ && wanted_->id == id) {
+            if (wanted_->file) std::fclose(wanted_->file);
+            wanted_.reset();
+        }
+        if (taken_.id == id) taken_.given_up = true;
+    }
+
+    // What a worker started for the player runs.
+    struct Body {
+        Player* player;
+        void operator()(std::unique_lock<std::mutex>& lock, Worker& worker) const { player->work(lock, worker); }
+    };
+
+    // The worker's view of requests while it plays: the generation, read
+    // without the mutex, and one poll() for the device and the eventfd.
     class Requests : public alsa::Interruption {
     public:
-        Requests(Player& player, Worker& worker) : player_(player), worker_(worker) {}
-        bool now() override { return within(milliseconds(0)); }
-        bool within(milliseconds bound) override {
-            std::unique_lock<std::mutex> lock(player_.mutex_);
-            worker_.leave_call();
-            const bool waiting = player_.wake_.wait_for(lock, bound, [this] { return player_.interrupted(worker_); });
+        Requests(alsa::DeviceService& core, Worker& worker, uint64_t seen) : core_(core), worker_(worker), seen_(seen) {}
+        bool now() override {
+            worker_.enter_call();  // between two device calls: not stuck in either
+            return core_.generation() != seen_;
+        }
+        bool wait(snd_pcm_t* pcm, milliseconds bound) override {
+            constexpr int most = 8;
+            pollfd fds[most + 1];
+            int count = 0;
+            if (pcm) {
+                count = snd_pcm_poll_descriptors_count(pcm);
+                if (count < 0 || count > most || snd_pcm_poll_descriptors(pcm, fds, static_cast<unsigned>(count)) != count)
+                    count = 0;
+            }
+            fds[count] = {core_.signal_descriptor(), POLLIN, 0};
+            if (now()) return true;
+            // A device without descriptors is looked at again soon.
+            const int timeout = pcm && count == 0 ? 10 : static_cast<int>(bound.count());
+            worker_.leave_call();  // asleep, not stuck
+            ::poll(fds, static_cast<nfds_t>(count + 1), timeout);
             worker_.enter_call();
-            return waiting;
+            if (fds[count].revents) core_.read_signal();
+            if (count > 0) {
+                unsigned short revents = 0;
+                snd_pcm_poll_descriptors_revents(pcm, fds, static_cast<unsigned>(count), &revents);
+            }
+            return now();
         }
 
     private:
-        Player& player_;
+        alsa::DeviceService& core_;
         Worker& worker_;
+        const uint64_t seen_;
     };
 
-    bool interrupted(const Worker& worker) const { return wanted_ || exiting_ || worker.abandoned; }
-
-    void work(WorkerHandle self) {
-        Worker& worker = *self;
-        Requests requests(*this, worker);
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return interrupted(worker); });
-            if (worker.abandoned || exiting_) break;
-            const uint64_t id = wanted_id_;
-            std::FILE* const file = wanted_file_;
-            const bool loop = wanted_loop_;
-            wanted_ = false;
-            wanted_file_ = nullptr;
-            opening_id_ = id;
-            worker.enter_call();
-            worker.opening = true;
-            lock.unlock();
-
-            std::unique_ptr<alsa::PlayingSound> sound = file ? alsa::PlayingSound::open(file, loop) : nullptr;
-
-            lock.lock();
-            worker.leave_call();
-            worker.opening = false;
-            if (worker.abandoned || exiting_) {
-                lock.unlock();
-                sound.reset();
-                lock.lock();
-                break;
-            }
-            answered_id_ = id;
-            answer_ = sound || !file ? 1 : 0;
-            wake_.notify_all();
-            if (!sound) continue;
-            playing_ = true;
-            worker.enter_call();
-            lock.unlock();
-            sound->play(requests);
-            sound.reset();  // drops what the device holds and lets it go
-            lock.lock();
-            worker.leave_call();
-            if (!worker.abandoned) playing_ = false;
-            wake_.notify_all();
-        }
-        crew_.ended(self);
-        wake_.notify_all();
+    // Only the current worker moves the state; one abandoned mid-call
+    // lets its own device go and leaves, touching nothing else.
+    void move(PlayerState state) {
+        state_ = state;
+        core_.answer();
     }
 
-    std::mutex mutex_;  // held only briefly: never across a device call
-    std::condition_variable wake_;
-    alsa::WorkerCrew crew_;
+    // Moves the worker through the states, one request at a time, until it
+    // is abandoned or the process exits.
+    void work(std::unique_lock<std::mutex>& lock, Worker& worker) {
+        move(PlayerState::idle);
+        std::unique_ptr<alsa::PlayingSound> sound;
+        const auto let_go = [&] {
+            if (core_.exiting() && sound) sound->let_go_in_background();
+            core_.outside(lock, worker, [&] { sound.reset(); });
+        };
+        while (!worker.abandoned && !core_.exiting()) {
+            if (!wanted_) {
+                core_.wait_for_request(lock, seen_);
+                seen_ = core_.generation();
+                continue;
+            }
+            seen_ = core_.generation();
+            taken_ = *wanted_;
+            wanted_.reset();
+            move(PlayerState::opening);
+            if (std::FILE* const file = taken_.file) {
+                const bool loop = taken_.loop;
+                sound = core_.outside(lock, worker, [&] { return alsa::PlayingSound::open(file, loop); }, true);
+            }
+            if (worker.abandoned) return let_go();
+            const bool still_wanted = !taken_.given_up && !core_.exiting();
+            if (still_wanted) {
+                answered_id_ = taken_.id;
+                answer_ = sound || !taken_.file ? 1 : 0;
+            }
+            // Played only while its caller waits or has its answer, and no
+            // newer request came meanwhile.
+            if (sound && still_wanted && !wanted_) {
+                move(PlayerState::playing);
+                Requests requests(core_, worker, seen_);
+                core_.outside(lock, worker, [&] { sound->play(requests); });
+                if (worker.abandoned) return let_go();
+            }
+            if (sound) {
+                move(PlayerState::closing);
+                let_go();  // drops what the device holds and lets it go
+                if (worker.abandoned) return;
+            }
+            move(PlayerState::idle);
+        }
+    }
+
+    alsa::DeviceService core_;
+    PlayerState state_ = PlayerState::idle;
+    std::optional<PlayRequest> wanted_;  // the newest request, not taken yet
+    PlayRequest taken_;                  // the request the worker took last
+    uint64_t seen_ = 0;                  // the generation the worker last saw
     uint64_t last_id_ = 0;
-    bool wanted_ = false;  // a request the worker has not taken yet
-    uint64_t wanted_id_ = 0;
-    std::FILE* wanted_file_ = nullptr;
-    bool wanted_loop_ = false;
-    uint64_t opening_id_ = 0;  // the request the worker took last
     uint64_t answered_id_ = 0;
     int answer_ = 0;
-    bool playing_ = false;
-    bool exiting_ = false;
 };
 
-// Made at load and never destroyed: the worker may be in a device call while
-// the process exits.
-Player* const the_player = new Player;
+alsa::NeverDestroyed<Player> player_storage;
+Player* const the_player = player_storage.get();
 
-// Destroyed when the process exits (or the library is unloaded before any
-// thread of its started): a sound still playing then stops.
-struct StopAtExit {
-    ~StopAtExit() { the_player->stop_at_exit(); }
-} stop_at_exit;
+// Destroyed when the process exits or the library is unloaded (unless a
+// worker stuck in a device call keeps it mapped): a sound still playing then
+// stops, and the worker leaves the library's code.
+struct LeaveAtExit {
+    ~LeaveAtExit() { the_player->leave_at_exit(); }
+} leave_at_exit;
 
 }  // namespace
 
 namespace alsa {
 ForkHandlers player_fork_handlers() {
-    return {[] { the_player->lock_for_fork(); }, [] { the_player->unlock_in_parent(); },
-            [] { the_player->forget_in_child(); }};
+    return {[]() noexcept { the_player->lock_for_fork(); }, []() noexcept { the_player->unlock_in_parent(); },
+            []() noexcept { the_player->forget_in_child(); }};
 }
 }  // namespace alsa
 

@@ -9,7 +9,10 @@
 //
 // Everything here is guarded by the owning service's mutex, and lives on the
 // heap for the rest of the process: a worker may still be in a device call
-// while the process exits.
+// while the process exits. A worker given up on may outlive an unload of the
+// library, which is then kept mapped; the current one is joined when the
+// library is unloaded.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -29,20 +32,27 @@ constexpr milliseconds abandon_after = open_bound;
 // How long the process's exit waits for a sound or capture to let its device go.
 constexpr milliseconds exit_wait{300};
 
-// One worker thread as its service sees it.
+// One worker thread as its service sees it. Whether it is in a device call,
+// and since when, the worker sets without the mutex (it marks the moments it
+// sleeps in poll() that way); the rest is under the service's mutex.
 struct Worker {
-    bool in_call = false;        // inside a device call, since `since`
-    Clock::time_point since;
-    bool opening = false;        // the call opens a device
-    bool abandoned = false;      // no longer the service's: ends after its call
-    bool ended = false;          // the thread has left the service's code
+    std::atomic<bool> calling{false};
+    std::atomic<Clock::rep> since{0};
+    bool opening = false;    // the call opens a device
+    bool abandoned = false;  // no longer the service's: ends after its call
+    bool ended = false;      // the thread has left the service's code
+    pthread_t thread{};      // joinable until it ends abandoned
 
     void enter_call() {
-        in_call = true;
-        since = Clock::now();
+        since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        calling.store(true, std::memory_order_release);
     }
-    void leave_call() { in_call = false; }
-    bool in_call_longer_than(milliseconds bound) const { return in_call && Clock::now() - since > bound; }
+    void leave_call() { calling.store(false, std::memory_order_release); }
+    bool in_call() const { return calling.load(std::memory_order_acquire); }
+    Clock::time_point call_started() const {
+        return Clock::time_point(Clock::duration(since.load(std::memory_order_relaxed)));
+    }
+    bool in_call_longer_than(milliseconds bound) const { return in_call() && Clock::now() - call_started() > bound; }
     // An open that has not answered in time: the device, or its server, is
     // not there to answer, and the requests behind it fail at once.
     bool open_unanswered() const { return opening && in_call_longer_than(open_bound); }
@@ -60,7 +70,7 @@ public:
         if (current_) return current_.get();
         try {
             WorkerHandle worker = std::make_shared<Worker>();
-            posix::start_library_thread([worker, body]() mutable { body(worker); }).detach();
+            if (!posix::start_library_thread([worker, body]() mutable { body(worker); }, &worker->thread)) return nullptr;
             current_ = std::move(worker);
         } catch (...) {
             return nullptr;
@@ -68,19 +78,28 @@ public:
         return current_.get();
     }
 
+    // The current worker, or null; never starts one.
+    Worker* existing() const { return current_.get(); }
+
     // Gives up on a current worker stuck in one device call, unless one given
     // up on before is still stuck; the next current(body) starts a fresh one.
     bool abandon_if_stuck() {
         if (abandoned_ && abandoned_->ended) abandoned_.reset();
         if (!current_ || abandoned_ || !current_->in_call_longer_than(abandon_after)) return false;
+        // Its call may outlast an unload: the library stays mapped for it.
+        posix::keep_library_loaded();
         current_->abandoned = true;
         abandoned_ = std::move(current_);
         return true;
     }
 
-    // Called by a worker as it ends.
+    // The current worker's record, or null.
+    WorkerHandle current_handle() const { return current_; }
+
+    // Called by a worker as it ends. One given up on is never joined.
     void ended(const WorkerHandle& worker) {
         worker->ended = true;
+        if (worker->abandoned) pthread_detach(worker->thread);
         if (current_ == worker) current_.reset();
     }
 
