@@ -188,15 +188,22 @@ TEST_P(SlowDevice, AnswersInTimeOrFailsAndLeavesTheDeviceToTheNext) {
         slow.start_delay_ms = c.start_delay_ms;
         AlsaHome home{folder, clocked_device(slow)};
         EXPECT_EQ(request(), c.in_time);
-        if (!c.capture && c.in_time) EXPECT_TRUE(played_whole(sound));
+        if (!c.capture && c.in_time) {
+            EXPECT_TRUE(played_whole(sound));
+        }
         // Past the late answer: a sound opened too late stays unheard.
         std::this_thread::sleep_for(std::chrono::milliseconds(c.in_time ? 0 : 1500));
-        if (!c.capture && !c.in_time) EXPECT_TRUE(output_samples(device_files().played).empty()) << output_samples(device_files().played).size();
+        if (!c.capture && !c.in_time) {
+            const auto heard = output_samples(device_files().played);
+            EXPECT_TRUE(heard.empty()) << heard.size();
+        }
     }
     AlsaHome home{folder, clocked_device(device_files())};
     std::filesystem::remove(device_files().played);
     EXPECT_TRUE(request()) << "the request after";
-    if (!c.capture) EXPECT_TRUE(played_whole(sound)) << "the request after";
+    if (!c.capture) {
+        EXPECT_TRUE(played_whole(sound)) << "the request after";
+    }
     stopplay();
 }
 
