@@ -21,28 +21,22 @@
 
 #include "lane_samples.h"
 #include "level_kernels.h"
+#include "quadrant_sine.h"
 
 namespace kelvra::math {
 namespace {
 
 using Lanes8 = double __attribute__((vector_size(64)));
 
-// Two gathers from the table, and one comparison for all lanes.
-template <>
-struct LaneOps<Lanes8> {
-    [[gnu::always_inline]] static StepPair<Lanes8> step_terms(Lanes8 shifted) {
-        const __m512i steps = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
-        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(steps, 2), _mm512_slli_epi64(steps, 1));  // 6 steps
-        const double* table = &tables::sine_steps[0].sine.hi;
-        return {(Lanes8)_mm512_i64gather_pd(at, table + sine_hi_at, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + cosine_hi_at, 8)};
-    }
-
-    [[gnu::always_inline]] static bool all_below(Lanes8 x, double limit) {
-        return _mm512_cmp_pd_mask(x, _mm512_set1_pd(limit), _CMP_LT_OQ) == 0xFF;
-    }
+// The lanes' sine without a table (quadrant_sine.h), from fused steps.
+struct Fused8 {
+    [[gnu::always_inline]] static Lanes8 fma(Lanes8 a, Lanes8 b, Lanes8 c) { return (Lanes8)_mm512_fmadd_pd(a, b, c); }
 };
 
+template <>
+[[gnu::always_inline]] inline KernelSine<Lanes8> kernel_sine<Lanes8>(Lanes8 x) {
+    return quadrant_sine<Fused8>(x);
+}
 
 // Five gathers from the power table.
 template <>

@@ -1,5 +1,5 @@
-// Four lanes of AVX2, for CPUs with AVX2 and FMA (FMA itself is not used:
-// the lanes repeat the scalar roundings, which is what carries the bound).
+// Four lanes of AVX2, for CPUs with AVX2 and FMA (through its intrinsics
+// only: the sine kernel's bound counts each fused step).
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -18,28 +18,22 @@
 
 #include "lane_samples.h"
 #include "level_kernels.h"
+#include "quadrant_sine.h"
 
 namespace kelvra::math {
 namespace {
 
 using Lanes4 = double __attribute__((vector_size(32)));
 
-// Two gathers from the table, and one comparison for all lanes.
-template <>
-struct LaneOps<Lanes4> {
-    [[gnu::always_inline]] static StepPair<Lanes4> step_terms(Lanes4 shifted) {
-        const __m256i steps = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(511));
-        const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(steps, 2), _mm256_slli_epi64(steps, 1));  // 6 steps
-        const double* table = &tables::sine_steps[0].sine.hi;
-        return {(Lanes4)_mm256_i64gather_pd(table + sine_hi_at, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + cosine_hi_at, at, 8)};
-    }
-
-    [[gnu::always_inline]] static bool all_below(Lanes4 x, double limit) {
-        return _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(limit), _CMP_LT_OQ)) == 15;
-    }
+// The lanes' sine without a table (quadrant_sine.h), from fused steps.
+struct Fused4 {
+    [[gnu::always_inline]] static Lanes4 fma(Lanes4 a, Lanes4 b, Lanes4 c) { return (Lanes4)_mm256_fmadd_pd(a, b, c); }
 };
 
+template <>
+[[gnu::always_inline]] inline KernelSine<Lanes4> kernel_sine<Lanes4>(Lanes4 x) {
+    return quadrant_sine<Fused4>(x);
+}
 
 }  // namespace
 }  // namespace kelvra::math

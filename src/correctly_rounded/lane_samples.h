@@ -11,7 +11,8 @@
 // one double or a vector of lanes (Number), included by one translation
 // unit per level (two_lane_samples.cpp, four_lane_samples.cpp,
 // eight_lane_samples.cpp) and by the scalar path (sample_levels.cpp), each
-// at internal linkage.
+// at internal linkage. The levels with fused multiply-add replace this
+// kernel by one without a table (quadrant_sine.h), within the same bound.
 //
 // Kernel. x = j pi/256 + r, j the whole steps and |r| <= pi/512 or a hair
 // more, r = r.hi + r.lo from the quick reductions (argument_reduction.h:
