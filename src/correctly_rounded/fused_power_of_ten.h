@@ -1,10 +1,10 @@
 #pragma once
 #include "lane_samples.h"
 
-// 10^x in lanes with fused multiply-add and no table gathers: the eight-lane
-// unit specializes powers_of_ten_in_lanes with it, after lane_samples.h, at
-// internal linkage. A lane is served where |x| <= 307 and the rounding test
-// passes; power_of_ten() takes the rest.
+// 10^x in lanes with fused multiply-add and no table gathers: the four- and
+// eight-lane units specialize powers_of_ten_in_lanes with it, after
+// lane_samples.h, at internal linkage. A lane is served where |x| <= 307 and
+// the rounding test passes; power_of_ten() takes the rest.
 //
 // Evaluation. 10^x = 2^m 2^(j/16) e^g, n = 16 m + j the whole number nearest
 // x 16 log2 10 as the shift rounds it, r = x - n log10(2)/16 (|r| <=
