@@ -54,7 +54,7 @@ template <class Fused, class Lanes>
     using namespace quadrant_detail;
     using Words = decltype(x < x);
     const Lanes size = magnitude_of(x);
-    const Lanes shifted = size * two_over_pi + integer_shifter;
+    const Lanes shifted = Fused::fma(size, Lanes{} + two_over_pi, Lanes{} + integer_shifter);
     const Lanes k = shifted - integer_shifter;
     const Lanes r1 = Fused::fma(-k, Lanes{} + half_pi[0], size);
     const Lanes r = Fused::fma(-k, Lanes{} + half_pi[2], Fused::fma(-k, Lanes{} + half_pi[1], r1));
@@ -65,8 +65,9 @@ template <class Fused, class Lanes>
     for (int i = 1; i < 8; ++i) p = Fused::fma(p, z, odd ? Lanes{} + cos_terms[i] : Lanes{} + sin_terms[i]);
     const Lanes a = odd ? Lanes{} + 1.0 : r;
     const Lanes v = Fused::fma(a * z, p, a);
-    // Quadrants 2 and 3 negate; so does a negative x.
-    const Lanes sign = (Lanes)((((quadrant & 2) != 0) & INT64_MIN) ^ (Words)sign_of(x));
+    // Quadrants 2 and 3 negate (the quadrant's second bit moved to the sign's
+    // place); so does a negative x.
+    const Lanes sign = (Lanes)(((quadrant & 2) << 62) ^ (Words)sign_of(x));
     const Words peak = odd & (magnitude_of(r) < 0x1p-27);
     const Lanes bound = magnitude_of(v) * 0x1p-48 + 0x1p-72;
     return {with_sign(v, sign), (Lanes)((Words)bound & ~peak), lanes_where(size < far_reduction_limit, size)};
