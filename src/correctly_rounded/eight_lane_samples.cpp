@@ -21,41 +21,38 @@
 
 #include "lane_samples.h"
 #include "level_kernels.h"
+#include "fused_power_of_ten.h"
+#include "quadrant_sine.h"
 
 namespace kelvra::math {
 namespace {
 
 using Lanes8 = double __attribute__((vector_size(64)));
 
-// Two gathers from the table, and one comparison for all lanes.
-template <>
-struct LaneOps<Lanes8> {
-    [[gnu::always_inline]] static StepPair<Lanes8> step_terms(Lanes8 shifted) {
-        const __m512i steps = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
-        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(steps, 2), _mm512_slli_epi64(steps, 1));  // 6 steps
-        const double* table = &tables::sine_steps[0].sine.hi;
-        return {(Lanes8)_mm512_i64gather_pd(at, table + sine_hi_at, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + cosine_hi_at, 8)};
-    }
+// The lanes' sine without a table (quadrant_sine.h), from fused steps.
+struct Fused8 {
+    [[gnu::always_inline]] static Lanes8 fma(Lanes8 a, Lanes8 b, Lanes8 c) { return (Lanes8)_mm512_fmadd_pd(a, b, c); }
+};
 
-    [[gnu::always_inline]] static bool all_below(Lanes8 x, double limit) {
-        return _mm512_cmp_pd_mask(x, _mm512_set1_pd(limit), _CMP_LT_OQ) == 0xFF;
+template <>
+[[gnu::always_inline]] inline KernelSine<Lanes8> kernel_sine<Lanes8>(Lanes8 x) {
+    return quadrant_sine<Fused8>(x);
+}
+
+// 10^x without gathers (fused_power_of_ten.h): its sixteen table entries
+// from two registers.
+struct PowerOps8 {
+    [[gnu::always_inline]] static Lanes8 fma(Lanes8 a, Lanes8 b, Lanes8 c) { return Fused8::fma(a, b, c); }
+    [[gnu::always_inline]] static Lanes8 sixteenth(Lanes8 shifted, const double* table) {
+        return (Lanes8)_mm512_permutex2var_pd(_mm512_loadu_pd(table), _mm512_castpd_si512(shifted),
+                                              _mm512_loadu_pd(table + 8));
     }
 };
 
-
-// Five gathers from the power table.
 template <>
-struct PowerLaneOps<Lanes8> {
-    [[gnu::always_inline]] static power_detail::PowerTerms<Lanes8> power_terms(Lanes8 shifted) {
-        const __m512i entries = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(511));
-        const __m512i at = _mm512_add_epi64(_mm512_slli_epi64(entries, 2), entries);  // 5 doubles to a step
-        const double* table = &tables::powers_of_two[0].power.head;
-        return {(Lanes8)_mm512_i64gather_pd(at, table + 0, 8), (Lanes8)_mm512_i64gather_pd(at, table + 1, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + 2, 8), (Lanes8)_mm512_i64gather_pd(at, table + 3, 8),
-                (Lanes8)_mm512_i64gather_pd(at, table + 4, 8)};
-    }
-};
+[[gnu::always_inline]] inline Lanes8 powers_of_ten_in_lanes<Lanes8>(Lanes8 x, Lanes8& served) {
+    return fused_powers_of_ten<PowerOps8>(x, served);
+}
 
 }  // namespace
 }  // namespace kelvra::math

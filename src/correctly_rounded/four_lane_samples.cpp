@@ -1,5 +1,5 @@
-// Four lanes of AVX2, for CPUs with AVX2 and FMA (FMA itself is not used:
-// the lanes repeat the scalar roundings, which is what carries the bound).
+// Four lanes of AVX2, for CPUs with AVX2 and FMA (through its intrinsics
+// only: the sine kernel's bound counts each fused step).
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -18,28 +18,53 @@
 
 #include "lane_samples.h"
 #include "level_kernels.h"
+#include "fused_power_of_ten.h"
+#include "quadrant_sine.h"
 
 namespace kelvra::math {
 namespace {
 
 using Lanes4 = double __attribute__((vector_size(32)));
 
-// Two gathers from the table, and one comparison for all lanes.
-template <>
-struct LaneOps<Lanes4> {
-    [[gnu::always_inline]] static StepPair<Lanes4> step_terms(Lanes4 shifted) {
-        const __m256i steps = _mm256_and_si256(_mm256_castpd_si256(shifted), _mm256_set1_epi64x(511));
-        const __m256i at = _mm256_add_epi64(_mm256_slli_epi64(steps, 2), _mm256_slli_epi64(steps, 1));  // 6 steps
-        const double* table = &tables::sine_steps[0].sine.hi;
-        return {(Lanes4)_mm256_i64gather_pd(table + sine_hi_at, at, 8),
-                (Lanes4)_mm256_i64gather_pd(table + cosine_hi_at, at, 8)};
-    }
+// The lanes' sine without a table (quadrant_sine.h), from fused steps.
+struct Fused4 {
+    [[gnu::always_inline]] static Lanes4 fma(Lanes4 a, Lanes4 b, Lanes4 c) { return (Lanes4)_mm256_fmadd_pd(a, b, c); }
+};
 
-    [[gnu::always_inline]] static bool all_below(Lanes4 x, double limit) {
-        return _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(limit), _CMP_LT_OQ)) == 15;
+template <>
+[[gnu::always_inline]] inline KernelSine<Lanes4> kernel_sine<Lanes4>(Lanes4 x) {
+    return quadrant_sine<Fused4>(x);
+}
+
+// 10^x without gathers (fused_power_of_ten.h): each of its sixteen table
+// entries picked from four registers of four, by the entry's low two bits,
+// then its next two.
+struct PowerOps4 {
+    [[gnu::always_inline]] static Lanes4 fma(Lanes4 a, Lanes4 b, Lanes4 c) { return Fused4::fma(a, b, c); }
+    [[gnu::always_inline]] static Lanes4 sixteenth(Lanes4 shifted, const double* table) {
+        const __m256i entry = _mm256_castpd_si256(shifted);
+        // Each double as two floats: indices 2i and 2i + 1 of the register.
+        const __m256i twice = _mm256_slli_epi64(_mm256_and_si256(entry, _mm256_set1_epi64x(3)), 1);
+        const __m256i pairs =
+            _mm256_or_si256(twice, _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
+        const auto quarter = [&](int at) {
+            return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(table + at)),
+                                                             pairs));
+        };
+        const auto bit = [&](int64_t b) {
+            const __m256i m = _mm256_set1_epi64x(b);
+            return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(entry, m), m));
+        };
+        const __m256d four = bit(4);
+        return (Lanes4)_mm256_blendv_pd(_mm256_blendv_pd(quarter(0), quarter(4), four),
+                                        _mm256_blendv_pd(quarter(8), quarter(12), four), bit(8));
     }
 };
 
+template <>
+[[gnu::always_inline]] inline Lanes4 powers_of_ten_in_lanes<Lanes4>(Lanes4 x, Lanes4& served) {
+    return fused_powers_of_ten<PowerOps4>(x, served);
+}
 
 }  // namespace
 }  // namespace kelvra::math
@@ -49,8 +74,7 @@ namespace {
 
 struct Level {
     using Lanes = Lanes4;
-    // Measured: 10^x one at a time runs as fast as in four lanes, or faster.
-    static constexpr bool powers_in_lanes = false;
+    static constexpr bool powers_in_lanes = true;
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm256_cvttpd_epi32(low), other = _mm256_cvttpd_epi32(high);

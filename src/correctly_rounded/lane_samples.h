@@ -11,7 +11,8 @@
 // one double or a vector of lanes (Number), included by one translation
 // unit per level (two_lane_samples.cpp, four_lane_samples.cpp,
 // eight_lane_samples.cpp) and by the scalar path (sample_levels.cpp), each
-// at internal linkage.
+// at internal linkage. The levels with fused multiply-add replace this
+// kernel by one without a table (quadrant_sine.h), within the same bound.
 //
 // Kernel. x = j pi/256 + r, j the whole steps and |r| <= pi/512 or a hair
 // more, r = r.hi + r.lo from the quick reductions (argument_reduction.h:
@@ -316,21 +317,33 @@ template <class Lanes>
 template <class Level>
 inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
     using Lanes = typename Level::Lanes;
+    using Words = decltype(Lanes{} < Lanes{});
     constexpr int width = sizeof(Lanes) / sizeof(double);
     if constexpr (!Level::powers_in_lanes) {
         for (int32_t i = 0; i < n; ++i) out[i] = power_of_ten(x[i]);
         return;
     }
-    for (int32_t i = 0; i < n; i += width) {
-        double args[width] = {};
-        const int m = n - i < width ? n - i : width;
-        std::memcpy(args, x + i, m * sizeof(double));
+    // Whole blocks straight from the arguments: a copy of a variable size
+    // before a wide load would stall every block on store forwarding.
+    const auto block = [](const double* args, double* powers) {
         Lanes xv, served;
         std::memcpy(&xv, args, sizeof xv);
         const Lanes p = powers_of_ten_in_lanes(xv, served);
-        std::memcpy(out + i, &p, m * sizeof(double));
-        for (int k = 0; k < m; ++k)
-            if (__builtin_expect(bits_of(served[k]) == 0, 0)) out[i + k] = power_of_ten(args[k]);
+        std::memcpy(powers, &p, sizeof p);
+        const Words not_served = (Words)served == 0;
+        bool any = false;
+        for (int k = 0; k < width; ++k) any |= not_served[k] != 0;
+        if (__builtin_expect(any, 0))
+            for (int k = 0; k < width; ++k)
+                if (not_served[k]) powers[k] = power_of_ten(xv[k]);  // powers may be args
+    };
+    int32_t i = 0;
+    for (; i + width <= n; i += width) block(x + i, out + i);
+    if (i < n) {
+        double args[width] = {}, powers[width];
+        std::memcpy(args, x + i, (n - i) * sizeof(double));
+        block(args, powers);
+        std::memcpy(out + i, powers, (n - i) * sizeof(double));
     }
 }
 

@@ -88,7 +88,10 @@ void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* o
         case Level::two_lanes: return two_lanes::store_sine_samples(x, n, amplitude, out);
         case Level::scalar: break;
     }
-    for (int32_t i = 0; i < n; ++i) out[i] = sample_of(amplitude * sine(x[i]));
+    // The guard first: the samples whose exact values are whole numbers (the
+    // peaks, where the kernel is exact, and anything below 1 in size) are
+    // decided there, never by the full-precision evaluation sample after sample.
+    for (int32_t i = 0; i < n; ++i) out[i] = scalar_sine_sample(x[i], amplitude);
 }
 
 void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,
@@ -99,7 +102,7 @@ void store_product_samples(const double* first, const double* second, int32_t n,
         case Level::two_lanes: return two_lanes::store_product_samples(first, second, n, amplitude, out);
         case Level::scalar: break;
     }
-    for (int32_t i = 0; i < n; ++i) out[i] = sample_of(sine(first[i]) * sine(second[i]) * amplitude);
+    for (int32_t i = 0; i < n; ++i) out[i] = scalar_product_sample(first[i], second[i], amplitude);
 }
 
 void store_powers_of_ten(const double* x, int32_t n, double* out) {

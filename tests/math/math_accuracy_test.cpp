@@ -303,8 +303,10 @@ TEST(CorrectlyRoundedAt, SpecialArguments) {
                      0x1.921fb54442d18p+1, 0x1.2d97c7f3321d2p+2, 22.0, 355.0, 0x1p1023, max_double})
         EXPECT_EQ(bits_of(sine(x)), bits_of(reference(0, x))) << std::hexfloat << x;
     // In the lanes, each of the special arguments on either side of an
-    // ordinary one and of another special one, at every lane position.
-    const double special[] = {0.0, -0.0, 0x1p-30, -0x1p-26, 0x1.921fb54442d18p+1, 0x1.7ffffffffffffp24, 0x1.8p24,
+    // ordinary one and of another special one, at every lane position; pi/4
+    // on either side and 3pi/4 lie where the quadrant kernel's quadrant turns.
+    const double special[] = {0.0, -0.0, 0x1p-30, -0x1p-26, 0x1.921fb54442d18p+1, 0x1.921fb54442d18p-1,
+                              0x1.921fb54442d19p-1, 0x1.2d97c7f3321d2p+1, 0x1.7ffffffffffffp24, 0x1.8p24,
                               0x1.7ffffffffffffp29, 0x1.8p29, -0x1.6ac5b262ca1ffp+849, HUGE_VAL, -HUGE_VAL, NAN};
     std::vector<double> lanes;
     for (double a : special)

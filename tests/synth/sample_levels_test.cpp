@@ -12,8 +12,9 @@
 #include "synth/synth.h"
 
 // One table of signals, computed at every level this CPU runs: each must
-// store exactly the samples of the scalar path (sine() and the sample
-// conversion, sample after sample), itself held against MPFR elsewhere.
+// store exactly the samples of the scalar path (the guard on one double,
+// then sine() and the sample conversion where it cannot decide), whose
+// kernel and sine() are held against MPFR elsewhere.
 namespace {
 
 using kelvra::math::Level;
