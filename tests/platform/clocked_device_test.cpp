@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -72,6 +73,31 @@ TEST_F(Clocked, ASoundPlayedOncePlaysToItsLastFrame) {
                                          << sound.size();
         stopplay();
     }
+}
+
+// A file whose header declares more samples than it holds (one still being
+// written) plays the samples there when it was opened, and stops: what is
+// appended later is not played. The file is read as the clock plays, so the
+// appended samples come before the reading has reached the end.
+TEST_F(Clocked, AFileDeclaringMoreThanItHoldsPlaysWhatItHeld) {
+    AlsaHome home{folder, clocked_device(device_files())};
+    const auto sound = ramp(6000, 3, -9000);  // three quarters of a second
+    const std::string path = folder / "growing.wav";
+    save(path, sound);
+    std::vector<uint8_t> file = read_bytes(path);
+    constexpr uint32_t declared_bytes = 16000 * 2;
+    for (int i = 0; i < 4; ++i) file[40 + i] = static_cast<uint8_t>(declared_bytes >> (8 * i));
+    write_bytes(path, file);
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    const std::vector<int16_t> appended(4000, 30000);
+    const std::vector<uint8_t> more = raw_bytes(appended);
+    std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(more.data()),
+                                                                 static_cast<std::streamsize>(more.size()));
+    EXPECT_TRUE(played_whole(sound));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto out = output_samples(device_files().played);
+    EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{30000}), 0);
+    stopplay();
 }
 
 // A request that replaces a sound, or follows a stop, opens the device that
