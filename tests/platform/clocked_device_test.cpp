@@ -4,6 +4,10 @@
 // cut short or a device taken by the sound before.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -73,6 +77,24 @@ TEST_F(Clocked, ASoundPlayedOncePlaysToItsLastFrame) {
                                          << sound.size();
         stopplay();
     }
+}
+
+// A device that stops playing partway through a sound played once still
+// holds frames when the sound should have ended: the sound is given up on
+// within a second after that, and the device let go of without any request.
+TEST_F(Clocked, ASoundOnADeviceThatStopsPlayingLetsTheDeviceGo) {
+    ClockedDevice stalling = device_files();
+    stalling.stall_after = 400;
+    AlsaHome home{folder, clocked_device(stalling)};
+    const std::string path = folder / "once.wav";
+    save(path, ramp(1600, 7, -5000));  // a fifth of a second
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int lock = open(stalling.lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the device is still held";
+    close(lock);
+    stopplay();
 }
 
 // A file whose header declares more samples than it holds (one still being
