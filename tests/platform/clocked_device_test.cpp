@@ -208,12 +208,16 @@ TEST_F(Clocked, ATakeLastsAsLongAsRecordflieWaits) {
 // A device whose open or start answers late. A caller waits two seconds for
 // an open or a start: one that answers within them succeeds; one that answers
 // after them fails, and what opens too late is closed and never played, so
-// that the device is free for the next request, which plays.
+// that the device is free for the next request, which plays. Over a loop
+// whose device is slow to let go, the request is accepted while the device
+// lets go, and then plays, however late its own open answers: never refused
+// and played after.
 struct SlowCase {
     const char* name;
     long open_delay_ms, start_delay_ms;
     bool capture;       // recording; otherwise Playfile of a short sound
     bool in_time;       // answers within the caller's wait
+    bool over_a_loop = false;  // the Playfile replaces a loop whose device is slow to close
 };
 void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
 
@@ -230,12 +234,22 @@ TEST_P(SlowDevice, AnswersInTimeOrFailsAndLeavesTheDeviceToTheNext) {
         std::vector<int16_t> buffer(1536);
         return c.capture ? recording(rate, 1536, buffer.data()) == 0 : Playfile(path.c_str(), 1) == 1;
     };
+    if (c.over_a_loop) {
+        ClockedDevice slow_to_close = device_files();
+        slow_to_close.close_delay_ms = 300;
+        AlsaHome home{folder, clocked_device(slow_to_close)};
+        const std::string loop = folder / "loop.wav";
+        save(loop, std::vector<int16_t>(800, 1000));
+        ASSERT_EQ(Playfile(loop.c_str(), 0), 1);
+        ASSERT_TRUE(wait_for_output(device_files().played, 400));
+    }
     {
         ClockedDevice slow = device_files();
         slow.open_delay_ms = c.open_delay_ms;
         slow.start_delay_ms = c.start_delay_ms;
         AlsaHome home{folder, clocked_device(slow)};
         EXPECT_EQ(request(), c.in_time);
+        if (c.over_a_loop) std::filesystem::remove(device_files().played);  // the loop's, dropped by now
         if (!c.capture && c.in_time) EXPECT_TRUE(played_whole(sound));
         // Past the late answer: a sound opened too late stays unheard.
         std::this_thread::sleep_for(std::chrono::milliseconds(c.in_time ? 0 : 1500));
@@ -251,6 +265,7 @@ TEST_P(SlowDevice, AnswersInTimeOrFailsAndLeavesTheDeviceToTheNext) {
 INSTANTIATE_TEST_SUITE_P(Cases, SlowDevice,
                          ::testing::Values(SlowCase{"PlayOpensInASecond", 1000, 0, false, true},
                                            SlowCase{"PlayOpensPastTheWait", 2600, 0, false, false},
+                                           SlowCase{"PlayOverASlowLoopOpensPastTheWait", 2600, 0, false, true, true},
                                            SlowCase{"CaptureOpensInASecond", 1000, 0, true, true},
                                            SlowCase{"CaptureOpensPastTheWait", 2600, 0, true, false},
                                            SlowCase{"CaptureStartsPastTheWait", 0, 2600, true, false}),

@@ -42,7 +42,7 @@ struct Settings {
     std::string played, captured, lock;
     long suspend_after = 0;  // capture frames before the one suspend; 0: none
     bool resumes_running = true;
-    long open_delay_ms = 0, start_delay_ms = 0;
+    long open_delay_ms = 0, start_delay_ms = 0, close_delay_ms = 0;
     long stall_after = 0;  // playback frames before the clock stops for good; 0: never
 };
 
@@ -210,6 +210,7 @@ void release(ClockedDevice* d) {
 }
 
 int close_device(snd_pcm_ioplug_t* io) {
+    sleep_ms(device(io)->settings.close_delay_ms);
     release(device(io));
     return 0;
 }
@@ -250,6 +251,8 @@ int read_settings(snd_config_t* conf, Settings* s) {
             s->open_delay_ms = number;
         } else if (k == "start_delay_ms" && snd_config_get_integer(entry, &number) >= 0) {
             s->start_delay_ms = number;
+        } else if (k == "close_delay_ms" && snd_config_get_integer(entry, &number) >= 0) {
+            s->close_delay_ms = number;
         } else if (k == "stall_after" && snd_config_get_integer(entry, &number) >= 0) {
             s->stall_after = number;
         } else {
