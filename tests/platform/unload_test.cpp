@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -145,6 +147,30 @@ TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
         if (!heard) report.fail("the library loaded again played nothing");
     });
     EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 5 s, killed; -2: crashed)";
+    EXPECT_EQ(out.failures, "");
+}
+
+// dlclose right after a capture: its device, whose close the worker may not
+// have served yet, is let go of all the same.
+TEST(UnloadAfterACapture, LetsItsDeviceGo) {
+    TempFolder folder;
+    const ChildOutcome out = run_watched(std::chrono::seconds(5), [&](ChildReport& report) {
+        const ClockedDevice device{folder / "played.raw", folder / "captured.raw", folder / "device.lock"};
+        AlsaHome home{folder, clocked_device(device)};
+        for (int round = 0; round < 3; ++round) {
+            void* library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (!library) return report.fail("no library");
+            auto record = reinterpret_cast<int32_t (*)(int32_t, int32_t, int16_t*)>(dlsym(library, "recording"));
+            std::vector<int16_t> buffer(800);
+            if (record(8000, 800, buffer.data()) != 0) return report.fail("recording failed");
+            dlclose(library);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const int lock = open(device.lock.c_str(), O_RDWR | O_CLOEXEC);
+            if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) report.fail("the device was still held");
+            if (lock >= 0) close(lock);
+        }
+    });
+    EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.failures, "");
 }
 
