@@ -151,7 +151,8 @@ snd_pcm_sframes_t transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
         }
     } else {
         const std::size_t real = std::min(bytes, d->input.size() - std::min(d->read_at, d->input.size()));
-        std::memcpy(frames, d->input.data() + d->read_at, real);
+        // Past the end of the input (or with none), only silence follows.
+        if (real > 0) std::memcpy(frames, d->input.data() + d->read_at, real);
         std::memset(frames + real, 0, bytes - real);
         d->read_at += bytes;
     }
