@@ -4,8 +4,13 @@
 // cut short or a device taken by the sound before.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -72,6 +77,49 @@ TEST_F(Clocked, ASoundPlayedOncePlaysToItsLastFrame) {
                                          << sound.size();
         stopplay();
     }
+}
+
+// A device that stops playing partway through a sound played once still
+// holds frames when the sound should have ended: the sound is given up on
+// within a second after that, and the device let go of without any request.
+TEST_F(Clocked, ASoundOnADeviceThatStopsPlayingLetsTheDeviceGo) {
+    ClockedDevice stalling = device_files();
+    stalling.stall_after = 400;
+    AlsaHome home{folder, clocked_device(stalling)};
+    const std::string path = folder / "once.wav";
+    save(path, ramp(1600, 7, -5000));  // a fifth of a second
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int lock = open(stalling.lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the device is still held";
+    close(lock);
+    stopplay();
+}
+
+// A file whose header declares more samples than it holds (one still being
+// written) plays the samples there when it was opened, and stops: what is
+// appended later is not played. The file is read as the clock plays, so the
+// appended samples come before the reading has reached the end.
+TEST_F(Clocked, AFileDeclaringMoreThanItHoldsPlaysWhatItHeld) {
+    AlsaHome home{folder, clocked_device(device_files())};
+    const auto sound = ramp(6000, 3, -9000);  // three quarters of a second
+    const std::string path = folder / "growing.wav";
+    save(path, sound);
+    std::vector<uint8_t> file = read_bytes(path);
+    constexpr uint32_t declared_bytes = 16000 * 2;
+    for (int i = 0; i < 4; ++i) file[40 + i] = static_cast<uint8_t>(declared_bytes >> (8 * i));
+    write_bytes(path, file);
+    ASSERT_EQ(Playfile(path.c_str(), 1), 1);
+    const std::vector<int16_t> appended(4000, 30000);
+    const std::vector<uint8_t> more = raw_bytes(appended);
+    std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(more.data()),
+                                                                 static_cast<std::streamsize>(more.size()));
+    EXPECT_TRUE(played_whole(sound));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto out = output_samples(device_files().played);
+    EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{30000}), 0);
+    stopplay();
 }
 
 // A request that replaces a sound, or follows a stop, opens the device that
@@ -160,12 +208,16 @@ TEST_F(Clocked, ATakeLastsAsLongAsRecordflieWaits) {
 // A device whose open or start answers late. A caller waits two seconds for
 // an open or a start: one that answers within them succeeds; one that answers
 // after them fails, and what opens too late is closed and never played, so
-// that the device is free for the next request, which plays.
+// that the device is free for the next request, which plays. Over a loop
+// whose device is slow to let go, the request is accepted while the device
+// lets go, and then plays, however late its own open answers: never refused
+// and played after.
 struct SlowCase {
     const char* name;
     long open_delay_ms, start_delay_ms;
     bool capture;       // recording; otherwise Playfile of a short sound
     bool in_time;       // answers within the caller's wait
+    bool over_a_loop = false;  // the Playfile replaces a loop whose device is slow to close
 };
 void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
 
@@ -182,12 +234,22 @@ TEST_P(SlowDevice, AnswersInTimeOrFailsAndLeavesTheDeviceToTheNext) {
         std::vector<int16_t> buffer(1536);
         return c.capture ? recording(rate, 1536, buffer.data()) == 0 : Playfile(path.c_str(), 1) == 1;
     };
+    if (c.over_a_loop) {
+        ClockedDevice slow_to_close = device_files();
+        slow_to_close.close_delay_ms = 300;
+        AlsaHome home{folder, clocked_device(slow_to_close)};
+        const std::string loop = folder / "loop.wav";
+        save(loop, std::vector<int16_t>(800, 1000));
+        ASSERT_EQ(Playfile(loop.c_str(), 0), 1);
+        ASSERT_TRUE(wait_for_output(device_files().played, 400));
+    }
     {
         ClockedDevice slow = device_files();
         slow.open_delay_ms = c.open_delay_ms;
         slow.start_delay_ms = c.start_delay_ms;
         AlsaHome home{folder, clocked_device(slow)};
         EXPECT_EQ(request(), c.in_time);
+        if (c.over_a_loop) std::filesystem::remove(device_files().played);  // the loop's, dropped by now
         if (!c.capture && c.in_time) {
             EXPECT_TRUE(played_whole(sound));
         }
@@ -210,6 +272,7 @@ TEST_P(SlowDevice, AnswersInTimeOrFailsAndLeavesTheDeviceToTheNext) {
 INSTANTIATE_TEST_SUITE_P(Cases, SlowDevice,
                          ::testing::Values(SlowCase{"PlayOpensInASecond", 1000, 0, false, true},
                                            SlowCase{"PlayOpensPastTheWait", 2600, 0, false, false},
+                                           SlowCase{"PlayOverASlowLoopOpensPastTheWait", 2600, 0, false, true, true},
                                            SlowCase{"CaptureOpensInASecond", 1000, 0, true, true},
                                            SlowCase{"CaptureOpensPastTheWait", 2600, 0, true, false},
                                            SlowCase{"CaptureStartsPastTheWait", 0, 2600, true, false}),

@@ -88,11 +88,15 @@ TEST_P(ForkWhileAnOpenIsStuck, TheForkIsBoundedAndTheChildFailsAtOnce) {
             std::vector<int16_t> buffer(1536);
             const double play_ms = ms_taken([&] { Playfile(sound.c_str(), 1); });
             const double record_ms = ms_taken([&] { recording(8000, 1536, buffer.data()); });
-            _exit(play_ms < 500 && record_ms < 500 ? 0 : 3);
+            // The lock its parent's stuck open held is the child's own, free: its forks do not wait for it.
+            pid_t grandchild = 0;
+            const double child_fork_ms = ms_taken([&] { grandchild = fork(); });
+            if (grandchild == 0) _exit(0);
+            _exit(play_ms < 500 && record_ms < 500 && child_fork_ms < 250 ? 0 : 3);
         }
         if (fork_ms > c.fork_bound_ms) report.fail("fork took " + std::to_string(fork_ms) + " ms");
         if (child < 0 || wait_for_child(child, std::chrono::seconds(3)) != 0)
-            report.fail("the child's sound calls did not fail at once");
+            report.fail("the child's sound calls or its own fork did not end at once");
         stuck.detach();
         _exit(0);  // the stuck open is not waited out
     });

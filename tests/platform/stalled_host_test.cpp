@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitWithASound,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every request against the stalled device stops the stuck sound and starts
-// another; none of them may leave a thread or a device behind.
+// another; none of them may leave a thread or a device behind, and a worker
+// stuck for good costs one thread beside the current one.
 TEST(RequestsOnAStalledDevice, HoldAFewThreadsAndThePlayerRecovers) {
     TempFolder folder;
     const ChildOutcome out = run_watched(60s, [&](ChildReport& report) {
@@ -82,13 +83,20 @@ TEST(RequestsOnAStalledDevice, HoldAFewThreadsAndThePlayerRecovers) {
         const std::vector<int16_t> stuck(sound_frames, stuck_value);
         // All 100 run whatever the counts, so a failure tells how far they grow.
         int most_threads = 0, most_descriptors = 0;
-        for (int call = 1; call <= 100; ++call) {
+        const auto request = [&] {
             playmono(1, 8000, sound_frames, stuck.data());
             most_threads = std::max(most_threads, thread_count() - idle_threads);
             most_descriptors = std::max(most_descriptors, descriptor_count() - idle_descriptors);
+        };
+        for (int call = 1; call <= 100; ++call) request();
+        // Requests past the abandonment bound: the stuck worker is given up
+        // on once, and the next, stuck as well, is kept while the first lives.
+        for (int late = 0; late < 2; ++late) {
+            std::this_thread::sleep_for(2100ms);
+            request();
         }
-        if (most_threads > 4 || most_descriptors > 16) {
-            report.fail("100 requests held up to " + std::to_string(most_threads) + " more threads and " +
+        if (most_threads > 2 || most_descriptors > 16) {
+            report.fail("102 requests held up to " + std::to_string(most_threads) + " more threads and " +
                         std::to_string(most_descriptors) + " more descriptors than the idle host");
         }
         device.start_reading(recovered_value);

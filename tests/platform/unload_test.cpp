@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "fifo_device.h"
 #include "process_counts.h"
 #include "support/alsa_home.h"
+#include "support/clocked_device.h"
 #include "support/forked_child.h"
 #include "support/watched_child.h"
 
@@ -69,12 +73,14 @@ TEST_F(Unload, ProcessExitWhileALoopPlaysEndsCleanly) {
     }
 }
 
-// dlclose while a loop plays into a device that takes its frames or into one
-// that stalls: the call returns at once, the host runs on with nothing of the
-// library's left running unmapped code, and a library loaded again plays.
+// dlclose while a loop plays into a device that takes its frames, into one
+// that stalls, or while the worker is still in a device start that answers
+// late: the call returns within a second, the host runs on with nothing of
+// the library's left running unmapped code, and a library loaded again plays.
 struct UnloadCase {
     const char* name;
     bool device_stalled;
+    long start_delay_ms;  // the clocked device, starting this late, in place of the FIFO
 };
 void PrintTo(const UnloadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -93,32 +99,78 @@ std::string saved_tone(void* library, const TempFolder& folder, const char* name
     return path;
 }
 
+// Whether the clocked device's played file holds `value` within `bound`.
+bool played_within(const std::string& played, int16_t value, std::chrono::milliseconds bound) {
+    const auto give_up = std::chrono::steady_clock::now() + bound;
+    do {
+        std::ifstream in(played, std::ios::binary);
+        for (int16_t sample = 0; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+            if (sample == value) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < give_up);
+    return false;
+}
+
 TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
     const UnloadCase& c = GetParam();
     constexpr int16_t loop_value = 3000, later_value = 12345;
     const ChildOutcome out = run_watched(std::chrono::seconds(5), [&](ChildReport& report) {
-        FifoDevice device(folder);
-        if (!device.ready()) return report.fail("no FIFO");
-        if (!c.device_stalled) device.start_reading(loop_value);
+        const ClockedDevice clocked{folder / "played.raw", folder / "captured.raw", folder / "device.lock", 0, true, 0,
+                                    c.start_delay_ms};
+        std::optional<AlsaHome> clocked_home;
+        std::optional<FifoDevice> fifo;
+        if (c.start_delay_ms > 0) {
+            clocked_home.emplace(folder, clocked_device(clocked));
+        } else {
+            fifo.emplace(folder);
+            if (!fifo->ready()) return report.fail("no FIFO");
+            if (!c.device_stalled) fifo->start_reading(loop_value);
+        }
         void* library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!library) return report.fail("no library");
         auto play = reinterpret_cast<PlayfileFunction>(dlsym(library, "Playfile"));
         const std::string loop = saved_tone(library, folder, "loop.wav", loop_value);
         if (loop.empty() || play(loop.c_str(), 0) == 0) return report.fail("the loop did not start");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!clocked_home) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const double unload_ms = ms_taken([&] { dlclose(library); });
         if (unload_ms > 1000) report.fail("dlclose took " + std::to_string(unload_ms) + " ms");
         // Long enough for a thread left in unmapped code to bring the process down.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        device.start_reading(later_value);
+        if (fifo) fifo->start_reading(later_value);
         library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!library) return report.fail("the library did not load again");
         play = reinterpret_cast<PlayfileFunction>(dlsym(library, "Playfile"));
         const std::string later = saved_tone(library, folder, "later.wav", later_value);
         if (later.empty() || play(later.c_str(), 1) == 0) return report.fail("the library loaded again refused to play");
-        if (!device.heard(4000, std::chrono::seconds(2))) report.fail("the library loaded again played nothing");
+        const bool heard = fifo ? fifo->heard(4000, std::chrono::seconds(2))
+                                : played_within(clocked.played, later_value, std::chrono::seconds(2));
+        if (!heard) report.fail("the library loaded again played nothing");
     });
     EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 5 s, killed; -2: crashed)";
+    EXPECT_EQ(out.failures, "");
+}
+
+// dlclose right after a capture: its device, whose close the worker may not
+// have served yet, is let go of all the same.
+TEST(UnloadAfterACapture, LetsItsDeviceGo) {
+    TempFolder folder;
+    const ChildOutcome out = run_watched(std::chrono::seconds(5), [&](ChildReport& report) {
+        const ClockedDevice device{folder / "played.raw", folder / "captured.raw", folder / "device.lock"};
+        AlsaHome home{folder, clocked_device(device)};
+        for (int round = 0; round < 3; ++round) {
+            void* library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (!library) return report.fail("no library");
+            auto record = reinterpret_cast<int32_t (*)(int32_t, int32_t, int16_t*)>(dlsym(library, "recording"));
+            std::vector<int16_t> buffer(800);
+            if (record(8000, 800, buffer.data()) != 0) return report.fail("recording failed");
+            dlclose(library);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const int lock = open(device.lock.c_str(), O_RDWR | O_CLOEXEC);
+            if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) report.fail("the device was still held");
+            if (lock >= 0) close(lock);
+        }
+    });
+    EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.failures, "");
 }
 
@@ -170,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnloadWithinASecond,
-                         ::testing::Values(UnloadCase{"WhileALoopPlays", false}, UnloadCase{"WhileItsDeviceStalls", true}),
+                         ::testing::Values(UnloadCase{"WhileALoopPlays", false, 0},
+                                           UnloadCase{"WhileItsDeviceStalls", true, 0},
+                                           UnloadCase{"WhileItsDeviceStartsLate", false, 600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -42,7 +42,8 @@ struct Settings {
     std::string played, captured, lock;
     long suspend_after = 0;  // capture frames before the one suspend; 0: none
     bool resumes_running = true;
-    long open_delay_ms = 0, start_delay_ms = 0;
+    long open_delay_ms = 0, start_delay_ms = 0, close_delay_ms = 0;
+    long stall_after = 0;  // playback frames before the clock stops for good; 0: never
 };
 
 void sleep_ms(long ms) {
@@ -77,8 +78,13 @@ struct ClockedDevice {
         const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since).count();
         const auto due = static_cast<snd_pcm_uframes_t>(static_cast<unsigned __int128>(elapsed) * io.rate / 1000000000u);
         const snd_pcm_uframes_t step = due - counted;
-        const snd_pcm_uframes_t limit =
+        snd_pcm_uframes_t limit =
             io.stream == SND_PCM_STREAM_PLAYBACK ? io.appl_ptr - position : io.buffer_size - (position - io.appl_ptr);
+        // A stalled device holds what it was given and plays none of it.
+        if (io.stream == SND_PCM_STREAM_PLAYBACK && settings.stall_after > 0) {
+            const auto stall = static_cast<uint64_t>(settings.stall_after);
+            limit = std::min<snd_pcm_uframes_t>(limit, frames_moved < stall ? stall - frames_moved : 0);
+        }
         const snd_pcm_uframes_t moved = std::min(step, limit);
         if (io.stream == SND_PCM_STREAM_PLAYBACK) write_played(moved);
         position += moved;
@@ -145,7 +151,8 @@ snd_pcm_sframes_t transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
         }
     } else {
         const std::size_t real = std::min(bytes, d->input.size() - std::min(d->read_at, d->input.size()));
-        std::memcpy(frames, d->input.data() + d->read_at, real);
+        // Past the end of the input (or with none), only silence follows.
+        if (real > 0) std::memcpy(frames, d->input.data() + d->read_at, real);
         std::memset(frames + real, 0, bytes - real);
         d->read_at += bytes;
     }
@@ -204,6 +211,7 @@ void release(ClockedDevice* d) {
 }
 
 int close_device(snd_pcm_ioplug_t* io) {
+    sleep_ms(device(io)->settings.close_delay_ms);
     release(device(io));
     return 0;
 }
@@ -244,6 +252,10 @@ int read_settings(snd_config_t* conf, Settings* s) {
             s->open_delay_ms = number;
         } else if (k == "start_delay_ms" && snd_config_get_integer(entry, &number) >= 0) {
             s->start_delay_ms = number;
+        } else if (k == "close_delay_ms" && snd_config_get_integer(entry, &number) >= 0) {
+            s->close_delay_ms = number;
+        } else if (k == "stall_after" && snd_config_get_integer(entry, &number) >= 0) {
+            s->stall_after = number;
         } else {
             return -EINVAL;
         }

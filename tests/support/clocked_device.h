@@ -15,6 +15,8 @@ struct ClockedDevice {
     bool resumes_running = true;  // after the suspend: running, or prepared
     long open_delay_ms = 0;   // how late an open answers
     long start_delay_ms = 0;  // how late a start answers
+    long close_delay_ms = 0;  // how late a close answers
+    long stall_after = 0;     // playback frames before the clock stops for good; 0: never
 };
 
 inline std::string clocked_device(const ClockedDevice& d) {
@@ -28,6 +30,8 @@ inline std::string clocked_device(const ClockedDevice& d) {
            "  resume \"" + (d.resumes_running ? "running" : "prepared") + "\"\n"
            "  open_delay_ms " + std::to_string(d.open_delay_ms) + "\n"
            "  start_delay_ms " + std::to_string(d.start_delay_ms) + "\n"
+           "  close_delay_ms " + std::to_string(d.close_delay_ms) + "\n"
+           "  stall_after " + std::to_string(d.stall_after) + "\n"
            "}\n";
 }
 

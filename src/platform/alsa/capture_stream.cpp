@@ -29,6 +29,11 @@ void CaptureStream::close() {
     pcm_ = nullptr;
 }
 
+void CaptureStream::let_go_in_background() {
+    close_device_in_background(pcm_);
+    pcm_ = nullptr;
+}
+
 bool CaptureStream::begin() {
     // Blocking mode: a non-blocking capture stream of the PulseAudio plugin
     // starts late. Reads never block all the same: they take only what the

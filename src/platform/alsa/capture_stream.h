@@ -31,6 +31,9 @@ public:
     bool open();
     // Drops what the device holds and closes it, if it is open.
     void close();
+    // At exit or unload: hands the device to a thread that closes it outside
+    // the library's code.
+    void let_go_in_background();
 
     // Starts the device; false when it fails. Frames of exact silence at the
     // start are held back until the first other frame, for at most a tenth of

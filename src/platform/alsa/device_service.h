@@ -72,7 +72,8 @@ public:
     bool exiting() const { return exiting_; }
     // At exit or unload: no worker starts from now on, and the current one
     // is told to leave; waits up to `bound` for it to leave the library's
-    // code. The lock is held on return.
+    // code, or while it is in a device call, until that call would be given
+    // up on. The lock is held on return.
     void leave(std::unique_lock<std::mutex>& lock, milliseconds bound);
 
     // --- For the worker ------------------------------------------------------

@@ -8,10 +8,15 @@
 
 namespace kelvra::platform::posix {
 
+namespace {
 // A flag, not a first-use initializer: a child forked while another thread
 // pins would otherwise inherit the initializer half done and wait for it.
+std::atomic<bool> kept{false};
+}  // namespace
+
+bool library_kept_loaded() { return kept.load(std::memory_order_acquire); }
+
 void keep_library_loaded() {
-    static std::atomic<bool> kept{false};
     if (kept.exchange(true)) return;
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&keep_library_loaded), &info) == 0 || !info.dli_fname) return;

@@ -17,6 +17,8 @@ namespace kelvra::platform::posix {
 
 // From now on an unload leaves the library mapped.
 void keep_library_loaded();
+// Whether keep_library_loaded has been called.
+bool library_kept_loaded();
 
 // Waits up to `bound` for `thread` to end; true when it has, and is joined.
 bool join_within(pthread_t thread, std::chrono::milliseconds bound);
