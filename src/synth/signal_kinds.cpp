@@ -92,10 +92,9 @@ void triangle(const Signal& s, double f) {
 }
 
 void product(const Signal& s, double f0, double f1) {
-    // sin(f1 t 2pi) first, then sin(f0 t 2pi), their product, then * A.
-    store_product_samples(
-        s.count, s.amplitude, s.buffer, [&](int32_t i) { return (f1 * s.time(i)) * s.twopi; },
-        [&](int32_t i) { return (f0 * s.time(i)) * s.twopi; });
+    // sin(f1 t 2pi) first, then sin(f0 t 2pi), their product, then * A:
+    // the arguments computed in the lanes, from each sample's index.
+    math::store_product_chain({s.dt, f1, f0, s.twopi, s.amplitude}, s.count, s.buffer);
 }
 
 void linear_sweep(const Signal& s, double f0, double f1) {
@@ -108,13 +107,12 @@ void linear_sweep(const Signal& s, double f0, double f1) {
 }
 
 void log_sweep(const Signal& s, double f0, double f1) {
-    constexpr double one_sixth = 1.0 / 6.0;
+    // The frequency 10^(log f0 + log_span i / count), correctly rounded,
+    // then ((f / 6) t) 2pi: all in the lanes, from each sample's index.
     const double log_start = math::log_base_ten(f0);
     const double log_span = math::log_base_ten(f1) - log_start;
-    store_sine_samples_of_powers(
-        s.count, s.amplitude, s.buffer,
-        [&](int32_t i) { return log_start + log_span * static_cast<double>(i) / s.count; },
-        [&](int32_t i, double fi) { return ((fi * one_sixth) * s.time(i)) * s.twopi; });
+    math::store_log_sweep_chain({s.dt, log_start, log_span, static_cast<double>(s.count), s.twopi, s.amplitude},
+                                s.count, s.buffer);
 }
 
 }  // namespace

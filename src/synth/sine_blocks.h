@@ -20,32 +20,4 @@ void store_sine_samples(int32_t count, double amplitude, int16_t* buffer, Argume
     }
 }
 
-// The same with argument(i, 10^exponent(i)), the power correctly rounded.
-template <class Exponent, class Argument>
-void store_sine_samples_of_powers(int32_t count, double amplitude, int16_t* buffer, Exponent exponent,
-                                  Argument argument) {
-    double x[sine_block];
-    for (int32_t i = 0; i < count; i += sine_block) {
-        const int32_t n = count - i < sine_block ? count - i : sine_block;
-        for (int32_t j = 0; j < n; ++j) x[j] = exponent(i + j);
-        math::store_powers_of_ten(x, n, x);
-        for (int32_t j = 0; j < n; ++j) x[j] = argument(i + j, x[j]);
-        math::store_sine_samples(x, n, amplitude, buffer + i);
-    }
-}
-
-// buffer[i] = the sample of sin(first(i)) * sin(second(i)) * amplitude.
-template <class First, class Second>
-void store_product_samples(int32_t count, double amplitude, int16_t* buffer, First first, Second second) {
-    double a[sine_block], b[sine_block];
-    for (int32_t i = 0; i < count; i += sine_block) {
-        const int32_t n = count - i < sine_block ? count - i : sine_block;
-        for (int32_t j = 0; j < n; ++j) {
-            a[j] = first(i + j);
-            b[j] = second(i + j);
-        }
-        math::store_product_samples(a, b, n, amplitude, buffer + i);
-    }
-}
-
 }  // namespace kelvra::synth
