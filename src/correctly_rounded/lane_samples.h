@@ -398,6 +398,32 @@ inline void product_chain_in_lanes(const ProductChain& chain, int32_t n, int16_t
         [&](int32_t i, int32_t m) { product_samples_in_lanes<Level>(first, second, m, chain.amplitude, out + i); });
 }
 
+template <class Level, bool frequency_first>
+inline void tone_chain_in_lanes(const ToneChain& chain, int32_t n, int16_t* out) {
+    using Lanes = typename Level::Lanes;
+    alignas(64) double x[chain_block];
+    chain_in_blocks<Level>(
+        n,
+        [&](Lanes index, int32_t j) __attribute__((always_inline)) {
+            const Lanes v = tone_argument<frequency_first>(chain, index);
+            std::memcpy(x + j, &v, sizeof v);
+        },
+        [&](int32_t i, int32_t m) { sine_samples_in_lanes<Level>(x, m, chain.amplitude, out + i); });
+}
+
+template <class Level>
+inline void linear_sweep_chain_in_lanes(const LinearSweepChain& chain, int32_t n, int16_t* out) {
+    using Lanes = typename Level::Lanes;
+    alignas(64) double x[chain_block];
+    chain_in_blocks<Level>(
+        n,
+        [&](Lanes index, int32_t j) __attribute__((always_inline)) {
+            const Lanes v = linear_sweep_argument(chain, index);
+            std::memcpy(x + j, &v, sizeof v);
+        },
+        [&](int32_t i, int32_t m) { sine_samples_in_lanes<Level>(x, m, chain.amplitude, out + i); });
+}
+
 // The sweep's exponents, their powers and the arguments each in a loop of
 // their own: the power's and the sine's chains are long, and a loop holding
 // both would hold the lanes to their latency.

@@ -21,6 +21,18 @@ inline Number product_second_argument(const ProductChain& c, Number index) {
     return (c.second_frequency * t) * c.twopi;
 }
 
+template <bool frequency_first, class Number>
+inline Number tone_argument(const ToneChain& c, Number index) {
+    const Number turns = frequency_first ? c.frequency * index * c.dt : index * c.dt * c.frequency;
+    return c.twopi * (turns + c.phase_turns);
+}
+
+template <class Number>
+inline Number linear_sweep_argument(const LinearSweepChain& c, Number index) {
+    const Number t = index * c.dt;
+    return ((c.rise * t + c.start_frequency) * t) * c.twopi;
+}
+
 // The exponent of the sweep's frequency, then the argument of its power.
 template <class Number>
 inline Number log_sweep_exponent(const LogSweepChain& c, Number index) {

@@ -27,7 +27,18 @@ struct ProductChain {
 struct LogSweepChain {
     double dt, log_start, log_span, count, twopi, amplitude;
 };
+struct ToneChain {
+    // amplitude sin(twopi ((i dt) f + phase)), or sin(twopi ((f i) dt + phase))
+    // where frequency_first: sinewave and the sine kind group differently.
+    double dt, frequency, phase_turns, twopi, amplitude;
+    bool frequency_first;
+};
+struct LinearSweepChain {
+    double dt, rise, start_frequency, twopi, amplitude;  // amplitude sin(((rise t + f0) t) twopi)
+};
 void store_product_chain(const ProductChain& chain, int32_t n, int16_t* out);
+void store_tone_chain(const ToneChain& chain, int32_t n, int16_t* out);
+void store_linear_sweep_chain(const LinearSweepChain& chain, int32_t n, int16_t* out);
 void store_log_sweep_chain(const LogSweepChain& chain, int32_t n, int16_t* out);
 
 // out[i] = 10^x[i], correctly rounded, several lanes at a time.

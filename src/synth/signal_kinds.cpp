@@ -3,7 +3,7 @@
 #include "signal_math.h"
 #include "noise_generator.h"
 #include "sample_conversion.h"
-#include "sine_blocks.h"
+#include "sine_samples.h"
 #include "synth.h"
 
 // Each kind keeps its own order of operations: every step rounds to double,
@@ -34,8 +34,7 @@ void noise(const Signal& s) {
 
 void sine(const Signal& s, double f, double phase) {
     const double p = phase * turns_per_degree;
-    store_sine_samples(s.count, s.amplitude, s.buffer,
-                       [&](int32_t i) { return s.twopi * (f * static_cast<double>(i) * s.dt + p); });
+    math::store_tone_chain({s.dt, f, p, s.twopi, s.amplitude, true}, s.count, s.buffer);
 }
 
 void square(const Signal& s, double f) {
@@ -100,10 +99,7 @@ void product(const Signal& s, double f0, double f1) {
 void linear_sweep(const Signal& s, double f0, double f1) {
     // The rate of rise makes the frequency reach f1 at the end of the buffer.
     const double k = (f1 - f0) * 0.5 / (static_cast<double>(s.count) * s.dt);
-    store_sine_samples(s.count, s.amplitude, s.buffer, [&](int32_t i) {
-        const double t = s.time(i);
-        return ((k * t + f0) * t) * s.twopi;
-    });
+    math::store_linear_sweep_chain({s.dt, k, f0, s.twopi, s.amplitude}, s.count, s.buffer);
 }
 
 void log_sweep(const Signal& s, double f0, double f1) {
