@@ -4,6 +4,7 @@
 
 #include "argument_reduction.h"
 #include "power_of_ten.h"
+#include "signal_chains.h"
 #include "sine.h"
 #include "sine_samples.h"
 
@@ -314,10 +315,33 @@ template <class Lanes>
     return v.hi * (Lanes)(twos_field + (int64_t{1023} << 52));
 }
 
+// 10^x of every lane at a level, correctly rounded: in the lanes, and by
+// power_of_ten() in a lane they do not serve, or lane by lane where the
+// level's scalar 10^x is the faster.
+template <class Level>
+[[gnu::always_inline]] inline typename Level::Lanes powers_of_ten_of(typename Level::Lanes x) {
+    using Lanes = typename Level::Lanes;
+    using Words = decltype(x < x);
+    constexpr int width = sizeof(Lanes) / sizeof(double);
+    Lanes p;
+    if constexpr (!Level::powers_in_lanes) {
+        for (int k = 0; k < width; ++k) p[k] = power_of_ten(x[k]);
+    } else {
+        Lanes served;
+        p = powers_of_ten_in_lanes(x, served);
+        const Words not_served = (Words)served == 0;
+        bool any = false;
+        for (int k = 0; k < width; ++k) any |= not_served[k] != 0;
+        if (__builtin_expect(any, 0))
+            for (int k = 0; k < width; ++k)
+                if (not_served[k]) p[k] = power_of_ten(x[k]);
+    }
+    return p;
+}
+
 template <class Level>
 inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
     using Lanes = typename Level::Lanes;
-    using Words = decltype(Lanes{} < Lanes{});
     constexpr int width = sizeof(Lanes) / sizeof(double);
     if constexpr (!Level::powers_in_lanes) {
         for (int32_t i = 0; i < n; ++i) out[i] = power_of_ten(x[i]);
@@ -326,16 +350,10 @@ inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
     // Whole blocks straight from the arguments: a copy of a variable size
     // before a wide load would stall every block on store forwarding.
     const auto block = [](const double* args, double* powers) {
-        Lanes xv, served;
+        Lanes xv;
         std::memcpy(&xv, args, sizeof xv);
-        const Lanes p = powers_of_ten_in_lanes(xv, served);
-        std::memcpy(powers, &p, sizeof p);
-        const Words not_served = (Words)served == 0;
-        bool any = false;
-        for (int k = 0; k < width; ++k) any |= not_served[k] != 0;
-        if (__builtin_expect(any, 0))
-            for (int k = 0; k < width; ++k)
-                if (not_served[k]) powers[k] = power_of_ten(xv[k]);  // powers may be args
+        const Lanes p = powers_of_ten_of<Level>(xv);
+        std::memcpy(powers, &p, sizeof p);  // powers may be args
     };
     int32_t i = 0;
     for (; i + width <= n; i += width) block(x + i, out + i);
@@ -345,6 +363,93 @@ inline void powers_of_ten_in_lanes(const double* x, int32_t n, double* out) {
         block(args, powers);
         std::memcpy(out + i, powers, (n - i) * sizeof(double));
     }
+}
+
+// A chain in blocks of chain_block samples: first each block's arguments
+// in the lanes, then its samples, so that each loop is short and its lanes
+// overlap (one loop of both runs at the latency of a whole sample's chain).
+constexpr int32_t chain_block = 512;
+
+template <class Level, class Arguments, class Samples>
+[[gnu::always_inline]] inline void chain_in_blocks(int32_t n, Arguments arguments, Samples samples) {
+    using Lanes = typename Level::Lanes;
+    constexpr int width = sizeof(Lanes) / sizeof(double);
+    static_assert(chain_block % width == 0, "whole vectors to a block");
+    for (int32_t i = 0; i < n; i += chain_block) {
+        const int32_t m = n - i < chain_block ? n - i : chain_block;
+        Lanes index;
+        for (int k = 0; k < width; ++k) index[k] = static_cast<double>(i + k);
+        for (int32_t j = 0; j < m; j += width, index += static_cast<double>(width)) arguments(index, j);
+        samples(i, m);
+    }
+}
+
+template <class Level>
+inline void product_chain_in_lanes(const ProductChain& chain, int32_t n, int16_t* out) {
+    using Lanes = typename Level::Lanes;
+    alignas(64) double first[chain_block], second[chain_block];
+    chain_in_blocks<Level>(
+        n,
+        [&](Lanes index, int32_t j) __attribute__((always_inline)) {
+            const Lanes a = product_first_argument(chain, index), b = product_second_argument(chain, index);
+            std::memcpy(first + j, &a, sizeof a);
+            std::memcpy(second + j, &b, sizeof b);
+        },
+        [&](int32_t i, int32_t m) { product_samples_in_lanes<Level>(first, second, m, chain.amplitude, out + i); });
+}
+
+template <class Level, bool frequency_first>
+inline void tone_chain_in_lanes(const ToneChain& chain, int32_t n, int16_t* out) {
+    using Lanes = typename Level::Lanes;
+    alignas(64) double x[chain_block];
+    chain_in_blocks<Level>(
+        n,
+        [&](Lanes index, int32_t j) __attribute__((always_inline)) {
+            const Lanes v = tone_argument<frequency_first>(chain, index);
+            std::memcpy(x + j, &v, sizeof v);
+        },
+        [&](int32_t i, int32_t m) { sine_samples_in_lanes<Level>(x, m, chain.amplitude, out + i); });
+}
+
+template <class Level>
+inline void linear_sweep_chain_in_lanes(const LinearSweepChain& chain, int32_t n, int16_t* out) {
+    using Lanes = typename Level::Lanes;
+    alignas(64) double x[chain_block];
+    chain_in_blocks<Level>(
+        n,
+        [&](Lanes index, int32_t j) __attribute__((always_inline)) {
+            const Lanes v = linear_sweep_argument(chain, index);
+            std::memcpy(x + j, &v, sizeof v);
+        },
+        [&](int32_t i, int32_t m) { sine_samples_in_lanes<Level>(x, m, chain.amplitude, out + i); });
+}
+
+// The sweep's exponents, their powers and the arguments each in a loop of
+// their own: the power's and the sine's chains are long, and a loop holding
+// both would hold the lanes to their latency.
+template <class Level>
+inline void log_sweep_chain_in_lanes(const LogSweepChain& chain, int32_t n, int16_t* out) {
+    using Lanes = typename Level::Lanes;
+    constexpr int width = sizeof(Lanes) / sizeof(double);
+    alignas(64) double x[chain_block];
+    chain_in_blocks<Level>(
+        n,
+        [&](Lanes index, int32_t j) __attribute__((always_inline)) {
+            const Lanes e = log_sweep_exponent(chain, index);
+            std::memcpy(x + j, &e, sizeof e);
+        },
+        [&](int32_t i, int32_t m) {
+            powers_of_ten_in_lanes<Level>(x, m, x);
+            Lanes index;
+            for (int k = 0; k < width; ++k) index[k] = static_cast<double>(i + k);
+            for (int32_t j = 0; j < m; j += width, index += static_cast<double>(width)) {
+                Lanes power;
+                std::memcpy(&power, x + j, sizeof power);
+                const Lanes v = log_sweep_argument(chain, index, power);
+                std::memcpy(x + j, &v, sizeof v);
+            }
+            sine_samples_in_lanes<Level>(x, m, chain.amplitude, out + i);
+        });
 }
 
 template <class Level>

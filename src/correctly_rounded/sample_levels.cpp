@@ -40,6 +40,18 @@ bool decided(double low, double high, int16_t& sample) {
     return true;
 }
 
+// A sine chain on the scalar path: each block's arguments argument(i),
+// then its samples, each in a loop of its own as in the lanes.
+template <class Argument>
+void scalar_sine_chain(int32_t n, double amplitude, int16_t* out, Argument argument) {
+    double x[chain_block];
+    for (int32_t i = 0; i < n; i += chain_block) {
+        const int32_t m = n - i < chain_block ? n - i : chain_block;
+        for (int32_t j = 0; j < m; ++j) x[j] = argument(static_cast<double>(i + j));
+        for (int32_t j = 0; j < m; ++j) out[i + j] = scalar_sine_sample(x[j], amplitude);
+    }
+}
+
 }  // namespace
 
 Level chosen_level() {
@@ -113,6 +125,66 @@ void store_powers_of_ten(const double* x, int32_t n, double* out) {
         case Level::scalar: break;
     }
     for (int32_t i = 0; i < n; ++i) out[i] = power_of_ten(x[i]);
+}
+
+void store_product_chain(const ProductChain& chain, int32_t n, int16_t* out) {
+    switch (level_for_this_call()) {
+        case Level::eight_lanes: return eight_lanes::store_product_chain(chain, n, out);
+        case Level::four_lanes: return four_lanes::store_product_chain(chain, n, out);
+        case Level::two_lanes: return two_lanes::store_product_chain(chain, n, out);
+        case Level::scalar: break;
+    }
+    double first[chain_block], second[chain_block];
+    for (int32_t i = 0; i < n; i += chain_block) {
+        const int32_t m = n - i < chain_block ? n - i : chain_block;
+        for (int32_t j = 0; j < m; ++j) {
+            first[j] = product_first_argument(chain, static_cast<double>(i + j));
+            second[j] = product_second_argument(chain, static_cast<double>(i + j));
+        }
+        for (int32_t j = 0; j < m; ++j) out[i + j] = scalar_product_sample(first[j], second[j], chain.amplitude);
+    }
+}
+
+void store_tone_chain(const ToneChain& chain, int32_t n, int16_t* out) {
+    switch (level_for_this_call()) {
+        case Level::eight_lanes: return eight_lanes::store_tone_chain(chain, n, out);
+        case Level::four_lanes: return four_lanes::store_tone_chain(chain, n, out);
+        case Level::two_lanes: return two_lanes::store_tone_chain(chain, n, out);
+        case Level::scalar: break;
+    }
+    if (chain.frequency_first)
+        scalar_sine_chain(n, chain.amplitude, out, [&](double i) { return tone_argument<true>(chain, i); });
+    else
+        scalar_sine_chain(n, chain.amplitude, out, [&](double i) { return tone_argument<false>(chain, i); });
+}
+
+void store_linear_sweep_chain(const LinearSweepChain& chain, int32_t n, int16_t* out) {
+    switch (level_for_this_call()) {
+        case Level::eight_lanes: return eight_lanes::store_linear_sweep_chain(chain, n, out);
+        case Level::four_lanes: return four_lanes::store_linear_sweep_chain(chain, n, out);
+        case Level::two_lanes: return two_lanes::store_linear_sweep_chain(chain, n, out);
+        case Level::scalar: break;
+    }
+    scalar_sine_chain(n, chain.amplitude, out, [&](double i) { return linear_sweep_argument(chain, i); });
+}
+
+void store_log_sweep_chain(const LogSweepChain& chain, int32_t n, int16_t* out) {
+    switch (level_for_this_call()) {
+        case Level::eight_lanes: return eight_lanes::store_log_sweep_chain(chain, n, out);
+        case Level::four_lanes: return four_lanes::store_log_sweep_chain(chain, n, out);
+        case Level::two_lanes: return two_lanes::store_log_sweep_chain(chain, n, out);
+        case Level::scalar: break;
+    }
+    // Each step in a loop of its own, as in the lanes: one loop of the whole
+    // chain runs at its latency.
+    double x[chain_block];
+    for (int32_t i = 0; i < n; i += chain_block) {
+        const int32_t m = n - i < chain_block ? n - i : chain_block;
+        for (int32_t j = 0; j < m; ++j) x[j] = log_sweep_exponent(chain, static_cast<double>(i + j));
+        for (int32_t j = 0; j < m; ++j) x[j] = power_of_ten(x[j]);
+        for (int32_t j = 0; j < m; ++j) x[j] = log_sweep_argument(chain, static_cast<double>(i + j), x[j]);
+        for (int32_t j = 0; j < m; ++j) out[i + j] = scalar_sine_sample(x[j], chain.amplitude);
+    }
 }
 
 void quick_sines(Level level, const double* x, int32_t n, double* value, double* bound, bool* served) {

@@ -15,6 +15,32 @@ void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* o
 void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,
                            int16_t* out);
 
+// The chains of the product and of the log sweep, computed in the lanes
+// from each sample's index with the signal's own rounded steps in its own
+// order (signal_chains.h), so that no argument passes through memory:
+//   product    sin((first_frequency t) twopi) sin((second_frequency t) twopi) amplitude,
+//   log sweep  amplitude sin(((10^(log_start + log_span i / count) / 6) t) twopi),
+// t = i dt, for the samples i below n.
+struct ProductChain {
+    double dt, first_frequency, second_frequency, twopi, amplitude;
+};
+struct LogSweepChain {
+    double dt, log_start, log_span, count, twopi, amplitude;
+};
+struct ToneChain {
+    // amplitude sin(twopi ((i dt) f + phase)), or sin(twopi ((f i) dt + phase))
+    // where frequency_first: sinewave and the sine kind group differently.
+    double dt, frequency, phase_turns, twopi, amplitude;
+    bool frequency_first;
+};
+struct LinearSweepChain {
+    double dt, rise, start_frequency, twopi, amplitude;  // amplitude sin(((rise t + f0) t) twopi)
+};
+void store_product_chain(const ProductChain& chain, int32_t n, int16_t* out);
+void store_tone_chain(const ToneChain& chain, int32_t n, int16_t* out);
+void store_linear_sweep_chain(const LinearSweepChain& chain, int32_t n, int16_t* out);
+void store_log_sweep_chain(const LogSweepChain& chain, int32_t n, int16_t* out);
+
 // out[i] = 10^x[i], correctly rounded, several lanes at a time.
 void store_powers_of_ten(const double* x, int32_t n, double* out);
 

@@ -3,7 +3,7 @@
 #include "signal_math.h"
 #include "noise_generator.h"
 #include "sample_conversion.h"
-#include "sine_blocks.h"
+#include "sine_samples.h"
 #include "synth.h"
 
 // Each kind keeps its own order of operations: every step rounds to double,
@@ -34,8 +34,7 @@ void noise(const Signal& s) {
 
 void sine(const Signal& s, double f, double phase) {
     const double p = phase * turns_per_degree;
-    store_sine_samples(s.count, s.amplitude, s.buffer,
-                       [&](int32_t i) { return s.twopi * (f * static_cast<double>(i) * s.dt + p); });
+    math::store_tone_chain({s.dt, f, p, s.twopi, s.amplitude, true}, s.count, s.buffer);
 }
 
 void square(const Signal& s, double f) {
@@ -92,29 +91,24 @@ void triangle(const Signal& s, double f) {
 }
 
 void product(const Signal& s, double f0, double f1) {
-    // sin(f1 t 2pi) first, then sin(f0 t 2pi), their product, then * A.
-    store_product_samples(
-        s.count, s.amplitude, s.buffer, [&](int32_t i) { return (f1 * s.time(i)) * s.twopi; },
-        [&](int32_t i) { return (f0 * s.time(i)) * s.twopi; });
+    // sin(f1 t 2pi) first, then sin(f0 t 2pi), their product, then * A:
+    // the arguments computed in the lanes, from each sample's index.
+    math::store_product_chain({s.dt, f1, f0, s.twopi, s.amplitude}, s.count, s.buffer);
 }
 
 void linear_sweep(const Signal& s, double f0, double f1) {
     // The rate of rise makes the frequency reach f1 at the end of the buffer.
     const double k = (f1 - f0) * 0.5 / (static_cast<double>(s.count) * s.dt);
-    store_sine_samples(s.count, s.amplitude, s.buffer, [&](int32_t i) {
-        const double t = s.time(i);
-        return ((k * t + f0) * t) * s.twopi;
-    });
+    math::store_linear_sweep_chain({s.dt, k, f0, s.twopi, s.amplitude}, s.count, s.buffer);
 }
 
 void log_sweep(const Signal& s, double f0, double f1) {
-    constexpr double one_sixth = 1.0 / 6.0;
+    // The frequency 10^(log f0 + log_span i / count), correctly rounded,
+    // then ((f / 6) t) 2pi: all in the lanes, from each sample's index.
     const double log_start = math::log_base_ten(f0);
     const double log_span = math::log_base_ten(f1) - log_start;
-    store_sine_samples_of_powers(
-        s.count, s.amplitude, s.buffer,
-        [&](int32_t i) { return log_start + log_span * static_cast<double>(i) / s.count; },
-        [&](int32_t i, double fi) { return ((fi * one_sixth) * s.time(i)) * s.twopi; });
+    math::store_log_sweep_chain({s.dt, log_start, log_span, static_cast<double>(s.count), s.twopi, s.amplitude},
+                                s.count, s.buffer);
 }
 
 }  // namespace

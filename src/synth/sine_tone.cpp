@@ -2,7 +2,7 @@
 
 #include "signal_math.h"
 #include "sample_conversion.h"
-#include "sine_blocks.h"
+#include "sine_samples.h"
 #include "synth.h"
 
 namespace kelvra::synth {
@@ -16,8 +16,7 @@ void sine_tone(int32_t samplerate, int32_t count, int16_t* buffer, double freque
     const double p = phase * turns_per_degree;
     // The grouping is part of the output: i * dt, then * frequency.
     // x * amplitude and amplitude * x round alike: a product does not depend on the order.
-    store_sine_samples(count, amplitude, buffer,
-                       [&](int32_t i) { return twopi * (static_cast<double>(i) * dt * frequency + p); });
+    math::store_tone_chain({dt, frequency, p, twopi, amplitude, false}, count, buffer);
 }
 
 }  // namespace kelvra::synth
