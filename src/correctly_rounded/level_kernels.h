@@ -9,8 +9,6 @@ namespace kelvra::math {
 
 #define KELVRA_LEVEL_KERNELS                                                                                   \
     void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* out);                     \
-    void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,       \
-                               int16_t* out);                                                                \
     void quick_sines(const double* x, int32_t n, double* value, double* bound, bool* served);                   \
     void store_powers_of_ten(const double* x, int32_t n, double* out);                                         \
     void store_product_chain(const ProductChain& chain, int32_t n, int16_t* out);                             \

@@ -106,17 +106,6 @@ void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* o
     for (int32_t i = 0; i < n; ++i) out[i] = scalar_sine_sample(x[i], amplitude);
 }
 
-void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,
-                           int16_t* out) {
-    switch (level_for_this_call()) {
-        case Level::eight_lanes: return eight_lanes::store_product_samples(first, second, n, amplitude, out);
-        case Level::four_lanes: return four_lanes::store_product_samples(first, second, n, amplitude, out);
-        case Level::two_lanes: return two_lanes::store_product_samples(first, second, n, amplitude, out);
-        case Level::scalar: break;
-    }
-    for (int32_t i = 0; i < n; ++i) out[i] = scalar_product_sample(first[i], second[i], amplitude);
-}
-
 void store_powers_of_ten(const double* x, int32_t n, double* out) {
     switch (level_for_this_call()) {
         case Level::eight_lanes: return eight_lanes::store_powers_of_ten(x, n, out);

@@ -2,8 +2,7 @@
 #include <cstdint>
 
 // The samples of the sine-based signals, decided several lanes at a time:
-// out[i] is the stored sample of amplitude * sin(x[i]) (of sin(first[i]) *
-// sin(second[i]) * amplitude for the product), sin correctly rounded, for
+// out[i] is the stored sample of amplitude * sin(x[i]), sin correctly rounded, for
 // every level alike. The library picks one level per process, the widest
 // this CPU runs; a call made while the caller's floating-point state is not
 // round-to-nearest, or flushes subnormals, takes the scalar path.
@@ -12,8 +11,6 @@ namespace kelvra::math {
 enum class Level { scalar, two_lanes, four_lanes, eight_lanes };
 
 void store_sine_samples(const double* x, int32_t n, double amplitude, int16_t* out);
-void store_product_samples(const double* first, const double* second, int32_t n, double amplitude,
-                           int16_t* out);
 
 // The chains of the product and of the log sweep, computed in the lanes
 // from each sample's index with the signal's own rounded steps in its own
