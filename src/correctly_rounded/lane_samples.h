@@ -13,7 +13,7 @@
 // unit per level (two_lane_samples.cpp, four_lane_samples.cpp,
 // eight_lane_samples.cpp) and by the scalar path (sample_levels.cpp), each
 // at internal linkage. The levels with fused multiply-add replace this
-// kernel by one without a table (quadrant_sine.h), within the same bound.
+// kernel by one without a table (half_turn_sine.h), within the same bound.
 //
 // Kernel. x = j pi/256 + r, j the whole steps and |r| <= pi/512 or a hair
 // more, r = r.hi + r.lo from the quick reductions (argument_reduction.h:
