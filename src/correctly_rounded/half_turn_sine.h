@@ -17,16 +17,19 @@
 // sin |x| = (-1)^n sin r, taken as
 //     v = fma(r z, P(z), r),  z = r^2,
 // P the Taylor polynomial of (sin r / r - 1) / z to 1/19!, degree 8 in z,
-// by Horner's rule in fused steps: one polynomial for every lane.
-// Bound. |v - sin|x|| < |v| 2^-49.8 + 2^-130 on |r| < 1.5709, where
+// by Estrin's scheme in fused steps (pairs of terms, joined by z^2, z^4 and
+// z^8: four steps deep where Horner's rule takes eight, so that the lanes'
+// chains overlap): one polynomial for every lane.
+// Bound. |v - sin|x|| < |v| 2^-49.4 + 2^-130 on |r| < 1.5709, where
 // sin r >= 0.6365 |r|: the series' remainder |r|^21/21! < 2^-51.7 |sin r|;
 // the coefficients' own roundings 2^-53 of each term, whose sizes add to
-// sinh r - r < 2^-0.4 |sin r|; the term of z^i in P passes i + 1 roundings of
-// z, i of Horner's steps and that of r z, at most 2^-52.2 |sin r| in all;
-// the final rounding 2^-53 |v|; r's error through a derivative of at most 1,
+// sinh r - r < 2^-0.4 |sin r|; the term of z^i in r z P passes at most 6, 7,
+// 9, 10, 13, 14, 16, 17, 18 roundings for i = 0..8 (of z, of its powers, of
+// the fused steps and of r z), at most 2^-50.8 |sin r| in all; the final
+// rounding 2^-53 |v|; r's error through a derivative of at most 1,
 // 2^-52 |r| < 2^-51.3 |sin r|, and 2^-130 (each share is largest at the
 // largest |r|). The lanes state the table kernel's |v| 2^-48 + 2^-72, with a
-// factor 3.6 to spare, so that one guard and one accuracy check serve every
+// factor 2.7 to spare, so that one guard and one accuracy check serve every
 // level.
 // Peaks. Where |pi/2 - |r|| < 2^-27 (the difference with pi/2 rounded to a
 // double, 2^-54 from it), x lies within 2^-27 + 2^-51 of an odd multiple of
@@ -41,10 +44,10 @@ constexpr double inverse_pi = 0x1.45f306dc9c883p-2;
 constexpr double pi_pieces[3] = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53, -0x1.f1976b7ed8fbcp-109};
 constexpr double half_pi = 0x1.921fb54442d18p+0;
 
-// P(z), highest first: the signed inverse factorials -1/19!, 1/17!, ..., -1/3!.
-constexpr double sin_terms[9] = {-0x1.2f49b46814157p-57, 0x1.952c77030ad4ap-49, -0x1.ae7f3e733b81fp-41,
-                                 0x1.6124613a86d09p-33,  -0x1.ae64567f544e4p-26, 0x1.71de3a556c734p-19,
-                                 -0x1.a01a01a01a01ap-13, 0x1.1111111111111p-7,   -0x1.5555555555555p-3};
+// P(z) = sum of terms[i] z^i: the signed inverse factorials -1/3!, 1/5!, ..., -1/19!.
+constexpr double terms[9] = {-0x1.5555555555555p-3, 0x1.1111111111111p-7,  -0x1.a01a01a01a01ap-13,
+                             0x1.71de3a556c734p-19, -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,
+                             -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49, -0x1.2f49b46814157p-57};
 
 }  // namespace half_turn_detail
 
@@ -59,8 +62,13 @@ template <class Fused, class Lanes>
     const Lanes r1 = Fused::fma(-n, Lanes{} + pi_pieces[0], size);
     const Lanes r = Fused::fma(-n, Lanes{} + pi_pieces[2], Fused::fma(-n, Lanes{} + pi_pieces[1], r1));
     const Lanes z = r * r;
-    Lanes p = Lanes{} + sin_terms[0];
-    for (int i = 1; i < 9; ++i) p = Fused::fma(p, z, Lanes{} + sin_terms[i]);
+    const Lanes z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const Lanes q01 = Fused::fma(Lanes{} + terms[1], z, Lanes{} + terms[0]);
+    const Lanes q23 = Fused::fma(Lanes{} + terms[3], z, Lanes{} + terms[2]);
+    const Lanes q45 = Fused::fma(Lanes{} + terms[5], z, Lanes{} + terms[4]);
+    const Lanes q67 = Fused::fma(Lanes{} + terms[7], z, Lanes{} + terms[6]);
+    const Lanes q03 = Fused::fma(q23, z2, q01), q47 = Fused::fma(q67, z2, q45);
+    const Lanes p = Fused::fma(Lanes{} + terms[8], z8, Fused::fma(q47, z4, q03));
     const Words peak = magnitude_of(half_pi - magnitude_of(r)) < 0x1p-27;
     // At a peak, 1 with r's sign.
     const Lanes v = peak ? (Lanes)((Words)sign_of(r) | (Words)(Lanes{} + 1.0)) : Fused::fma(r * z, p, r);
