@@ -64,6 +64,10 @@ struct Level {
     using Lanes = Lanes8;
     static constexpr bool powers_in_lanes = true;
 
+    [[gnu::always_inline]] static bool all_served(Lanes served) {
+        return _mm512_movepi64_mask(_mm512_castpd_si512(served)) == 0xff;
+    }
+
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m256i truncated = _mm512_cvttpd_epi32(low), other = _mm512_cvttpd_epi32(high);
         // Out of range and not-a-number truncate to INT32_MIN: never decided.

@@ -76,6 +76,8 @@ struct Level {
     using Lanes = Lanes4;
     static constexpr bool powers_in_lanes = true;
 
+    [[gnu::always_inline]] static bool all_served(Lanes served) { return _mm256_movemask_pd(served) == 15; }
+
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm256_cvttpd_epi32(low), other = _mm256_cvttpd_epi32(high);
         // Out of range and not-a-number truncate to INT32_MIN: never decided.

@@ -235,10 +235,11 @@ template <class Number>
 }
 
 // The samples of a level's lanes: Level gives Lanes, powers_in_lanes (false
-// where the scalar 10^x is the faster) and
+// where the scalar 10^x is the faster),
 //   unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out):
 // stores the low 16 bits of every lane's truncated low, and returns a bit
-// per lane where low and high truncate alike within 32 bits and it is served.
+// per lane where low and high truncate alike within 32 bits and it is served,
+// and bool all_served(Lanes served): whether every lane is all ones.
 template <class Level>
 inline void sine_samples_in_lanes(const double* x, int32_t n, double amplitude, int16_t* out) {
     using Lanes = typename Level::Lanes;
@@ -332,12 +333,9 @@ template <class Level>
     } else {
         Lanes served;
         p = powers_of_ten_in_lanes(x, served);
-        const Words not_served = (Words)served == 0;
-        bool any = false;
-        for (int k = 0; k < width; ++k) any |= not_served[k] != 0;
-        if (__builtin_expect(any, 0))
+        if (__builtin_expect(!Level::all_served(served), 0))
             for (int k = 0; k < width; ++k)
-                if (not_served[k]) p[k] = power_of_ten(x[k]);
+                if (((Words)served)[k] == 0) p[k] = power_of_ten(x[k]);
     }
     return p;
 }
