@@ -59,8 +59,9 @@ template <class Fused, class Lanes>
     const Lanes size = magnitude_of(x);
     const Lanes shifted = Fused::fma(size, Lanes{} + inverse_pi, Lanes{} + integer_shifter);
     const Lanes n = shifted - integer_shifter;
-    const Lanes r1 = Fused::fma(-n, Lanes{} + pi_pieces[0], size);
-    const Lanes r = Fused::fma(-n, Lanes{} + pi_pieces[2], Fused::fma(-n, Lanes{} + pi_pieces[1], r1));
+    // n (-P) is -n P exactly: the negated pieces spare negating n.
+    const Lanes r1 = Fused::fma(n, Lanes{} - pi_pieces[0], size);
+    const Lanes r = Fused::fma(n, Lanes{} - pi_pieces[2], Fused::fma(n, Lanes{} - pi_pieces[1], r1));
     const Lanes z = r * r;
     const Lanes z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
     const Lanes q01 = Fused::fma(Lanes{} + terms[1], z, Lanes{} + terms[0]);
