@@ -10,7 +10,7 @@
 // rounds it (|r| <= pi/2 + 2^-23 < 1.5709 below far_reduction_limit);
 //     r1 = fma(-n, P1, |x|)   exact: |x| and n P1 are whole multiples of
 //                             2^-51 (of 2^-52 below 2, and n = 0 below
-//                             pi/2), and |r1| < 2,
+//                             1), and |r1| < 2,
 //     r2 = fma(-n, P2, r1),   r = fma(-n, P3, r2),
 // P1 + P2 + P3 = pi to 2^-162. The two roundings and the rest of pi put r
 // within 2^-52 |r| + 2^-130 of x - n pi (n < 2^28, |n P3| < 2^-80).
