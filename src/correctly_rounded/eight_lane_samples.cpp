@@ -22,21 +22,21 @@
 #include "lane_samples.h"
 #include "level_kernels.h"
 #include "fused_power_of_ten.h"
-#include "quadrant_sine.h"
+#include "half_turn_sine.h"
 
 namespace kelvra::math {
 namespace {
 
 using Lanes8 = double __attribute__((vector_size(64)));
 
-// The lanes' sine without a table (quadrant_sine.h), from fused steps.
+// The lanes' sine without a table (half_turn_sine.h), from fused steps.
 struct Fused8 {
     [[gnu::always_inline]] static Lanes8 fma(Lanes8 a, Lanes8 b, Lanes8 c) { return (Lanes8)_mm512_fmadd_pd(a, b, c); }
 };
 
 template <>
 [[gnu::always_inline]] inline KernelSine<Lanes8> kernel_sine<Lanes8>(Lanes8 x) {
-    return quadrant_sine<Fused8>(x);
+    return half_turn_sine<Fused8>(x);
 }
 
 // 10^x without gathers (fused_power_of_ten.h): its sixteen table entries
@@ -63,6 +63,10 @@ namespace {
 struct Level {
     using Lanes = Lanes8;
     static constexpr bool powers_in_lanes = true;
+
+    [[gnu::always_inline]] static bool all_served(Lanes served) {
+        return _mm512_movepi64_mask(_mm512_castpd_si512(served)) == 0xff;
+    }
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m256i truncated = _mm512_cvttpd_epi32(low), other = _mm512_cvttpd_epi32(high);

@@ -19,21 +19,21 @@
 #include "lane_samples.h"
 #include "level_kernels.h"
 #include "fused_power_of_ten.h"
-#include "quadrant_sine.h"
+#include "half_turn_sine.h"
 
 namespace kelvra::math {
 namespace {
 
 using Lanes4 = double __attribute__((vector_size(32)));
 
-// The lanes' sine without a table (quadrant_sine.h), from fused steps.
+// The lanes' sine without a table (half_turn_sine.h), from fused steps.
 struct Fused4 {
     [[gnu::always_inline]] static Lanes4 fma(Lanes4 a, Lanes4 b, Lanes4 c) { return (Lanes4)_mm256_fmadd_pd(a, b, c); }
 };
 
 template <>
 [[gnu::always_inline]] inline KernelSine<Lanes4> kernel_sine<Lanes4>(Lanes4 x) {
-    return quadrant_sine<Fused4>(x);
+    return half_turn_sine<Fused4>(x);
 }
 
 // 10^x without gathers (fused_power_of_ten.h): each of its sixteen table
@@ -75,6 +75,8 @@ namespace {
 struct Level {
     using Lanes = Lanes4;
     static constexpr bool powers_in_lanes = true;
+
+    [[gnu::always_inline]] static bool all_served(Lanes served) { return _mm256_movemask_pd(served) == 15; }
 
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm256_cvttpd_epi32(low), other = _mm256_cvttpd_epi32(high);

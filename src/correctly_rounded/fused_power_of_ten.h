@@ -63,10 +63,11 @@ template <class Ops, class Lanes>
     using Words = decltype(x < x);
     const Lanes shifted = x * steps_per_decade + integer_shifter;
     const Lanes n = shifted - integer_shifter;
-    const Lanes r1 = Ops::fma(-n, Lanes{} + step[0], x);
+    // n (-C) is -n C exactly: the negated pieces spare negating n.
+    const Lanes r1 = Ops::fma(n, Lanes{} - step[0], x);
     const Lanes p = n * step[1], p_rest = Ops::fma(n, Lanes{} + step[1], -p);
     const Sum<Lanes> r0 = two_sum(r1, -p);
-    const Lanes r_lo = Ops::fma(-n, Lanes{} + step[2], r0.lo - p_rest);
+    const Lanes r_lo = Ops::fma(n, Lanes{} - step[2], r0.lo - p_rest);
     const Lanes g = r0.hi * ln_ten[0];
     const Lanes g_lo = Ops::fma(r0.hi, Lanes{} + ln_ten[0], -g) + (r0.hi * ln_ten[1] + r_lo * ln_ten[0]);
     const Lanes g2 = g * g, g2_rest = Ops::fma(g, g, -g2);

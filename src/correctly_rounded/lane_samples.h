@@ -13,7 +13,7 @@
 // unit per level (two_lane_samples.cpp, four_lane_samples.cpp,
 // eight_lane_samples.cpp) and by the scalar path (sample_levels.cpp), each
 // at internal linkage. The levels with fused multiply-add replace this
-// kernel by one without a table (quadrant_sine.h), within the same bound.
+// kernel by one without a table (half_turn_sine.h), within the same bound.
 //
 // Kernel. x = j pi/256 + r, j the whole steps and |r| <= pi/512 or a hair
 // more, r = r.hi + r.lo from the quick reductions (argument_reduction.h:
@@ -40,10 +40,19 @@
 // so low is below sin x - bound, and rounding is monotonic (likewise high). A sample is the
 // truncation of A s rounded, which is monotonic in s (either sign of A):
 // when A low and A high rounded truncate to the same whole number w, within
-// 32 bits, the sample is w's low 16 bits. For the product, s1 s2 rounded
-// lies between the least and greatest of the four corner products rounded
-// (a product is bilinear, rounding monotonic), and the same test applies to
-// those times A. A lane the guard cannot decide (a sample whose exact value
+// 32 bits, the sample is w's low 16 bits. For the product, |s1 - v1| <= 2 b1
+// and |s2 - v2| <= 2 b2 (b the stated bounds: each correctly rounded sine
+// lies within 2^-53 |s| < b of the sine), so s1 s2 lies within
+// E = 2 |v1| b2 + 2 |v2| b1 + 4 b1 b2 of v1 v2, and E <= 4 e for
+// e = |v1| b2 + (|v2| + b2) b1 before its three roundings (a term passes at
+// most three, each down by 2^-53 at most). With p = v1 v2 rounded and
+// low, high = p -+ 8 e rounded, low <= s1 s2 <= high: where neither sine is
+// a peak, E >= 2^-47 |v1 v2| + 2^-142 dwarfs the roundings of p, low and
+// high (2^-53 of |p| and of |p| + 8 e each, and 2^-1075 where p underflows);
+// where one is (b1 = 0, v1 = s1 = +-1), p = +-v2 exactly, e = b2, and 8 b2
+// spares 6 b2 for the roundings; where both are, p = s1 s2 and e = 0. Then
+// s1 s2 rounded lies between low and high too (they are doubles), and the
+// same test applies to those times A. A lane the guard cannot decide (a sample whose exact value
 // is a whole number, or within the bound of one; a value past 32 bits) goes
 // to scalar_sine_sample. The bracket needs round-to-nearest without flushed
 // subnormals: the level is only taken in that state (sample_levels.cpp).
@@ -215,27 +224,22 @@ template <class Number>
     return {k.value - twice, k.value + twice, k.served};
 }
 
-inline double least(double a, double b) { return a < b ? a : b; }
-inline double greatest(double a, double b) { return a < b ? b : a; }
-template <class Lanes>
-inline Lanes least(Lanes a, Lanes b) { return a < b ? a : b; }
-template <class Lanes>
-inline Lanes greatest(Lanes a, Lanes b) { return a < b ? b : a; }
-
 // The bracket of sin(first) sin(second) rounded.
 template <class Number>
 [[gnu::always_inline]] inline Bracket<Number> product_bracket(Number first, Number second) {
-    const Bracket<Number> a = sine_bracket(first), b = sine_bracket(second);
-    const Number c0 = a.low * b.low, c1 = a.low * b.high, c2 = a.high * b.low, c3 = a.high * b.high;
-    return {least(least(c0, c1), least(c2, c3)), greatest(greatest(c0, c1), greatest(c2, c3)),
-            both(a.served, b.served)};
+    const KernelSine<Number> a = kernel_sine(first), b = kernel_sine(second);
+    const Number p = a.value * b.value;
+    const Number e = magnitude_of(a.value) * b.bound + (magnitude_of(b.value) + b.bound) * a.bound;
+    const Number widening = e * 8.0;
+    return {p - widening, p + widening, both(a.served, b.served)};
 }
 
 // The samples of a level's lanes: Level gives Lanes, powers_in_lanes (false
-// where the scalar 10^x is the faster) and
+// where the scalar 10^x is the faster),
 //   unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out):
 // stores the low 16 bits of every lane's truncated low, and returns a bit
-// per lane where low and high truncate alike within 32 bits and it is served.
+// per lane where low and high truncate alike within 32 bits and it is served,
+// and bool all_served(Lanes served): whether every lane is all ones.
 template <class Level>
 inline void sine_samples_in_lanes(const double* x, int32_t n, double amplitude, int16_t* out) {
     using Lanes = typename Level::Lanes;
@@ -329,12 +333,9 @@ template <class Level>
     } else {
         Lanes served;
         p = powers_of_ten_in_lanes(x, served);
-        const Words not_served = (Words)served == 0;
-        bool any = false;
-        for (int k = 0; k < width; ++k) any |= not_served[k] != 0;
-        if (__builtin_expect(any, 0))
+        if (__builtin_expect(!Level::all_served(served), 0))
             for (int k = 0; k < width; ++k)
-                if (not_served[k]) p[k] = power_of_ten(x[k]);
+                if (((Words)served)[k] == 0) p[k] = power_of_ten(x[k]);
     }
     return p;
 }

@@ -34,6 +34,8 @@ struct Level {
     // Measured: 10^x one at a time runs faster than in two lanes.
     static constexpr bool powers_in_lanes = false;
 
+    [[gnu::always_inline]] static bool all_served(Lanes served) { return _mm_movemask_pd(served) == 3; }
+
     [[gnu::always_inline]] static unsigned decided(Lanes low, Lanes high, Lanes served, int16_t* out) {
         const __m128i truncated = _mm_cvttpd_epi32(low), other = _mm_cvttpd_epi32(high);
         // Out of range and not-a-number truncate to INT32_MIN: never decided.

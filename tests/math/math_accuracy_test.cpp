@@ -44,7 +44,7 @@ struct Arguments {
     double unit() { return (next() >> 11) * 0x1p-53; }
 };
 
-enum class Spread { uniform, by_exponent, near_steps, near_integers, floats };
+enum class Spread { uniform, by_exponent, near_steps, near_half_turns, near_integers, floats };
 
 struct Range {
     const char* name;
@@ -55,6 +55,19 @@ struct Range {
 };
 
 void PrintTo(const Range& r, std::ostream* os) { *os << r.name; }
+
+// The double nearest k pi / 2^halvings + offset.
+double nearest_to_multiple_of_pi(double k, unsigned halvings, double offset) {
+    mpfr_t v;
+    mpfr_init2(v, 2000);
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_mul_d(v, v, k, MPFR_RNDN);
+    mpfr_div_2ui(v, v, halvings, MPFR_RNDN);
+    mpfr_add_d(v, v, offset, MPFR_RNDN);
+    const double x = mpfr_get_d(v, MPFR_RNDN);
+    mpfr_clear(v);
+    return x;
+}
 
 double draw(Arguments& g, const Range& r) {
     switch (r.spread) {
@@ -68,15 +81,18 @@ double draw(Arguments& g, const Range& r) {
             // Doubles next to a whole number of steps of pi/512: where the
             // remainder after the reduction by steps of pi/256 is smallest,
             // and halfway between two steps, where the table entry changes.
-            mpfr_t v;
-            mpfr_init2(v, 2000);
-            const double k = std::floor(r.low + (r.high - r.low) * g.unit());
-            mpfr_const_pi(v, MPFR_RNDN);
-            mpfr_mul_d(v, v, k, MPFR_RNDN);
-            mpfr_div_2ui(v, v, 9, MPFR_RNDN);
-            const double x = mpfr_get_d(v, MPFR_RNDN);
-            mpfr_clear(v);
+            const double x = nearest_to_multiple_of_pi(std::floor(r.low + (r.high - r.low) * g.unit()), 9, 0.0);
             return double_of(bits_of(x) + (g.next() % 5) - 2);
+        }
+        case Spread::near_half_turns: {
+            // Doubles at 2^-18 to 2^-62 (or a few units in the last place)
+            // from a whole number of quarter turns, pi/2: the peaks and zeros,
+            // where the half-turn kernel's n turns and its test of a peak
+            // (2^-27 from pi/2) decides.
+            const double k = std::floor(r.low + (r.high - r.low) * g.unit());
+            const int distance = static_cast<int>(g.next() % 46);
+            if (distance < 45) return nearest_to_multiple_of_pi(k, 1, std::ldexp(g.unit() - 0.5, -18 - distance));
+            return double_of(bits_of(nearest_to_multiple_of_pi(k, 1, 0.0)) + (g.next() % 9) - 4);
         }
         case Spread::near_integers: {
             const double n = std::floor(r.low + (r.high - r.low) * g.unit());
@@ -265,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         Range{"SineSignals", 0, -1.0e7, 1.0e7, Spread::uniform, 400000},
         Range{"SineUpToFarReductionLimit", 0, 1.0, 8.0e8, Spread::by_exponent, 200000},
         Range{"SineNearStepsBelowFarReductionLimit", 0, 1.0, 1.6e11, Spread::near_steps, 100000},
+        Range{"SineNearHalfTurns", 0, 0.0, 2.0e4, Spread::near_half_turns, 100000},
+        Range{"SineNearHalfTurnsBelowFarReductionLimit", 0, 2.0e4, 5.1e8, Spread::near_half_turns, 100000},
         Range{"SineLarge", 0, 8.0e8, 1.0e22, Spread::by_exponent, 50000},
         Range{"SineHuge", 0, 1.0e22, max_double, Spread::by_exponent, 20000},
         Range{"SineNearStepsHuge", 0, 1.0e12, 1.0e300, Spread::near_steps, 3000},
@@ -304,9 +322,11 @@ TEST(CorrectlyRoundedAt, SpecialArguments) {
         EXPECT_EQ(bits_of(sine(x)), bits_of(reference(0, x))) << std::hexfloat << x;
     // In the lanes, each of the special arguments on either side of an
     // ordinary one and of another special one, at every lane position; pi/4
-    // on either side and 3pi/4 lie where the quadrant kernel's quadrant turns.
+    // on either side and 3pi/4 lie where a kernel by quadrants turns, pi/2 and
+    // 3pi/2 on either side where the half-turn kernel does.
     const double special[] = {0.0, -0.0, 0x1p-30, -0x1p-26, 0x1.921fb54442d18p+1, 0x1.921fb54442d18p-1,
-                              0x1.921fb54442d19p-1, 0x1.2d97c7f3321d2p+1, 0x1.7ffffffffffffp24, 0x1.8p24,
+                              0x1.921fb54442d19p-1, 0x1.2d97c7f3321d2p+1, 0x1.921fb54442d18p+0, 0x1.921fb54442d19p+0,
+                              -0x1.2d97c7f3321d2p+2, 0x1.2d97c7f3321d1p+2, 0x1.7ffffffffffffp24, 0x1.8p24,
                               0x1.7ffffffffffffp29, 0x1.8p29, -0x1.6ac5b262ca1ffp+849, HUGE_VAL, -HUGE_VAL, NAN};
     std::vector<double> lanes;
     for (double a : special)
