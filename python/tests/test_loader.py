@@ -112,8 +112,9 @@ def test_bindings_match_the_header():
 def test_library_path_names_the_file_loaded(package_copy):
     # Asked for by its soname, the library is reported as the file mapped.
     code = WHICH_LIBRARY + "print(kelvra.library_path())\n"
-    mapped, reported = run_python(code, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)}).stdout.split()
-    assert reported == mapped == str(BUILT_LIBRARY.resolve())
+    *mapped, reported = run_python(code, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)}).stdout.split()
+    assert mapped == sorted([str(BUILT_LIBRARY.resolve()), str(BUILT_ENGINE.resolve())])
+    assert reported == str(BUILT_LIBRARY.resolve())
 
 
 def test_plot_comes_with_the_package():
