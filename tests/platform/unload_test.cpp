@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -154,6 +155,8 @@ TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
         const auto played_from = std::chrono::steady_clock::now();
         const double unload_ms = ms_taken([&] { dlclose(library); });
         if (unload_ms > 1000) report.fail("dlclose took " + std::to_string(unload_ms) + " ms");
+        std::printf("%s: dlclose took %.1f ms\n", c.name, unload_ms);
+        std::fflush(stdout);
         // Long enough for a thread left in unmapped code to bring the process down.
         std::this_thread::sleep_until(played_from + start_delay + std::chrono::milliseconds(300));
         if (clocked_home && !let_go_within(clocked.lock, std::chrono::seconds(1)))
