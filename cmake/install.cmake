@@ -4,6 +4,11 @@ install(TARGETS kelvra EXPORT kelvraTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(NOT WIN32)
+  # Beside the library, which loads it from its own folder; nothing links it,
+  # so it has no development link and stays out of the CMake package.
+  install(TARGETS kelvra_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+endif()
 install(FILES include/kelvra.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT kelvraTargets NAMESPACE kelvra:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/kelvra)
 

@@ -22,6 +22,14 @@ cmake --install build/native --prefix "$prefix" >/dev/null
 echo "installed:"
 (cd "$prefix" && find . -type f -o -type l | sort | sed 's/^/  /')
 
+# The library loads its engine from its own folder at run time: a host links
+# the library alone, and the library names no engine for the loader.
+front="$(find "$prefix" -name libkelvra.so.0)"
+[ -f "$(dirname "$front")/libkelvra-engine.so.0" ] || { echo "no engine installed beside $front" >&2; exit 1; }
+if readelf -d "$front" | grep 'NEEDED.*kelvra-engine' >/dev/null; then
+  echo "$front needs the engine at link time" >&2; exit 1
+fi
+
 consumer=tests/install/consumer
 # Only the scratch prefix may satisfy find_package, never the source or build tree.
 cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -68,6 +76,7 @@ deb="$(pwd)/build/native/kelvra_${version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
 (cd build/native && cpack -G DEB >/dev/null)
 dpkg-deb -c "$deb" | awk '{print "  " $6}'
+dpkg-deb -c "$deb" | grep '/libkelvra-engine\.so\.0' >/dev/null || { echo "the package lacks the engine" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in
   *libasound2*libsndfile1*) ;;
@@ -93,7 +102,8 @@ if [ -n "$(pkg-config --print-requires-private kelvra)" ]; then
   echo "kelvra.pc requires other packages' .pc files: $(pkg-config --print-requires-private kelvra)" >&2; exit 1
 fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -q kelvra >/dev/null
-if pkg-config --exists kelvra || [ -e /usr/lib/libkelvra.so.0 ] || [ -e /usr/include/kelvra.h ]; then
+if pkg-config --exists kelvra || [ -e /usr/lib/libkelvra.so.0 ] || [ -e /usr/lib/libkelvra-engine.so.0 ] ||
+  [ -e /usr/include/kelvra.h ]; then
   echo "apt-get remove kelvra left files behind" >&2; exit 1
 fi
 echo "install stage passed"

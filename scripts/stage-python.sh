@@ -20,6 +20,7 @@ cmake --build build/native -j"$(nproc)"
 
 python=/usr/bin/python3
 library="$(pwd)/build/native/libkelvra.so.0"
+engine="$(pwd)/build/native/libkelvra-engine.so.0"
 work="$(mktemp -d)"
 source scripts/pulseaudio-server.sh
 trap 'pulseaudio_server_stop "$work/server"; rm -rf "$work"' EXIT
@@ -57,8 +58,11 @@ venv, expected_library = sys.argv[1], sys.argv[2]
 assert kelvra.__file__.startswith(venv + os.sep), kelvra.__file__
 assert importlib.metadata.version("kelvra") == kelvra.__version__, importlib.metadata.version("kelvra")
 assert kelvra.sine(8000, 4, 1000.0, 1000.0).tolist() == [0, 707, 1000, 707]
-with open("/proc/self/maps") as maps:  # the library the loader really mapped
-    assert os.path.realpath(expected_library) in maps.read(), kelvra.library_path()
+with open("/proc/self/maps") as maps:  # the library the loader really mapped, and the engine beside it
+    mapped = maps.read()
+assert os.path.realpath(expected_library) in mapped, kelvra.library_path()
+engine = os.path.join(os.path.dirname(os.path.realpath(expected_library)), "libkelvra-engine.so.0")
+assert os.path.realpath(engine) in mapped, engine
 import kelvra.demo, kelvra.plot  # shipped with the package
 print(f"installed kelvra {kelvra.__version__} from {os.path.dirname(kelvra.__file__)} uses {kelvra.library_path()}")
 PY
@@ -68,7 +72,7 @@ PY
 install_copy variable
 KELVRA_LIBRARY="$library" check_installed variable "$library"
 
-install_copy bundled "$library"
+install_copy bundled "$library" "$engine"
 site="$("$work/bundled/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
 (unset KELVRA_LIBRARY; check_installed bundled "$site/kelvra/libkelvra.so.0")
 # The library installed by cmake --install, found by the loader by its

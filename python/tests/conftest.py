@@ -11,6 +11,8 @@ import pytest
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 BUILT_LIBRARY = REPO / "build" / "native" / "libkelvra.so.0"
+# On Linux the library loads this engine from its own folder.
+BUILT_ENGINE = REPO / "build" / "native" / "libkelvra-engine.so.0"
 PACKAGE_SOURCE = REPO / "python" / "kelvra"
 
 NULL_DEVICE = "pcm.!default { type null }\n"

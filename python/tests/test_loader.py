@@ -1,5 +1,6 @@
 import ctypes
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -10,9 +11,10 @@ import pytest
 
 import kelvra
 from kelvra import _bindings, _loader
-from conftest import BUILT_LIBRARY, PACKAGE_SOURCE, REPO
+from conftest import BUILT_ENGINE, BUILT_LIBRARY, PACKAGE_SOURCE, REPO
 
-# Prints which kelvra library file the process has mapped after one call.
+# Prints which kelvra library files the process has mapped after one call:
+# the library and the engine it loaded from its own folder.
 WHICH_LIBRARY = """
 import kelvra
 kelvra.sine(8000, 4, 1000.0, 1000.0)
@@ -44,21 +46,29 @@ def test_candidates_in_order(tmp_path):
     assert list(_loader.candidates({"KELVRA_LIBRARY": "/chosen/lib.so"}, str(tmp_path))) == ["/chosen/lib.so"]
 
 
+def copy_library(folder):
+    """The built library and its engine copied into `folder`; the library's new path."""
+    folder.mkdir(exist_ok=True)
+    shutil.copy(BUILT_ENGINE, folder / BUILT_ENGINE.name)
+    return pathlib.Path(shutil.copy(BUILT_LIBRARY, folder / BUILT_LIBRARY.name))
+
+
+def with_engine(library):
+    return sorted([str(library), str(library.parent / BUILT_ENGINE.name)])
+
+
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/maps")
 def test_the_variable_wins_over_a_bundled_copy(package_copy):
-    bundled = package_copy / "kelvra" / "libkelvra.so.0"
-    shutil.copy(BUILT_LIBRARY, bundled)
-    chosen = package_copy / "chosen" / "libkelvra.so.0"
-    chosen.parent.mkdir()
-    shutil.copy(BUILT_LIBRARY, chosen)
-    assert run_python(WHICH_LIBRARY, package_copy, {"KELVRA_LIBRARY": str(chosen)}).stdout.split() == [str(chosen)]
-    assert run_python(WHICH_LIBRARY, package_copy, {}).stdout.split() == [str(bundled)]
+    bundled = copy_library(package_copy / "kelvra")
+    chosen = copy_library(package_copy / "chosen")
+    assert run_python(WHICH_LIBRARY, package_copy, {"KELVRA_LIBRARY": str(chosen)}).stdout.split() == with_engine(chosen)
+    assert run_python(WHICH_LIBRARY, package_copy, {}).stdout.split() == with_engine(bundled)
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/maps")
 def test_the_system_library_comes_last(package_copy):
     found = run_python(WHICH_LIBRARY, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)})
-    assert found.stdout.split() == [str(BUILT_LIBRARY.resolve())]
+    assert found.stdout.split() == sorted([str(BUILT_LIBRARY.resolve()), str(BUILT_ENGINE.resolve())])
 
 
 @pytest.mark.parametrize("chosen", ["/no/such/libkelvra.so.0", "libasound.so.2"])  # absent; not kelvra
@@ -102,8 +112,9 @@ def test_bindings_match_the_header():
 def test_library_path_names_the_file_loaded(package_copy):
     # Asked for by its soname, the library is reported as the file mapped.
     code = WHICH_LIBRARY + "print(kelvra.library_path())\n"
-    mapped, reported = run_python(code, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)}).stdout.split()
-    assert reported == mapped == str(BUILT_LIBRARY.resolve())
+    *mapped, reported = run_python(code, package_copy, {"LD_LIBRARY_PATH": str(BUILT_LIBRARY.parent)}).stdout.split()
+    assert mapped == sorted([str(BUILT_LIBRARY.resolve()), str(BUILT_ENGINE.resolve())])
+    assert reported == str(BUILT_LIBRARY.resolve())
 
 
 def test_plot_comes_with_the_package():

@@ -21,6 +21,12 @@ struct PrivateFolder;  // system.h
 // through the folder and never through a link.
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop);
 
+// Stops the current sound and returns at once, waiting for nothing: the
+// library's exported front is being unloaded, while the player, which lives
+// on, lets the device go on its worker. (Linux, where the front and the
+// player are separate libraries.)
+void stop_sound_for_unload();
+
 // --- Wave input ---------------------------------------------------------------
 
 // The format asked of the input device: PCM, as laid out in a WAV header.

@@ -1,4 +1,5 @@
-# Compares the defined dynamic function symbols of LIBRARY with EXPORTS.
+# Compares the defined dynamic function symbols of LIBRARY with the names
+# of the list EXPORTS, or with the names EXPECTED.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -11,8 +12,12 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(REMOVE_ITEM actual _init _fini)
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export_list.cmake)
-kelvra_read_export_list(${EXPORTS} expected expected_ordinals)
+if(DEFINED EXPECTED)
+  set(expected ${EXPECTED})
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export_list.cmake)
+  kelvra_read_export_list(${EXPORTS} expected expected_ordinals)
+endif()
 list(SORT actual)
 list(SORT expected)
 if(NOT actual STREQUAL expected)

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -75,13 +78,28 @@ TEST_F(Unload, ProcessExitWhileALoopPlaysEndsCleanly) {
 
 // dlclose while a loop plays into a device that takes its frames, into one
 // that stalls, or while the worker is still in a device start that answers
-// late: the call returns within a second, the host runs on with nothing of
-// the library's left running unmapped code, and a library loaded again plays.
+// late, within the worker's bound or past it (a call no caller waits for):
+// the call returns within a second, the host runs on with nothing of the
+// library's left running unmapped code, the loop stops once the start
+// answers, and a library loaded again plays.
 struct UnloadCase {
     const char* name;
     bool device_stalled;
     long start_delay_ms;  // the clocked device, starting this late, in place of the FIFO
 };
+
+// Whether the clocked device at `lock` is let go of within `bound`.
+bool let_go_within(const std::string& lock, std::chrono::milliseconds bound) {
+    const auto give_up = std::chrono::steady_clock::now() + bound;
+    do {
+        const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) close(fd);
+        if (free) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < give_up);
+    return false;
+}
 void PrintTo(const UnloadCase& c, std::ostream* os) { *os << c.name; }
 
 class UnloadWithinASecond : public ::testing::TestWithParam<UnloadCase> {
@@ -114,7 +132,9 @@ bool played_within(const std::string& played, int16_t value, std::chrono::millis
 TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
     const UnloadCase& c = GetParam();
     constexpr int16_t loop_value = 3000, later_value = 12345;
-    const ChildOutcome out = run_watched(std::chrono::seconds(5), [&](ChildReport& report) {
+    // Each start of the clocked device answers late: the loop's, and the later sound's.
+    const std::chrono::milliseconds start_delay(c.start_delay_ms);
+    const ChildOutcome out = run_watched(std::chrono::seconds(5) + 2 * start_delay, [&](ChildReport& report) {
         const ClockedDevice clocked{folder / "played.raw", folder / "captured.raw", folder / "device.lock", 0, true, 0,
                                     c.start_delay_ms};
         std::optional<AlsaHome> clocked_home;
@@ -132,10 +152,15 @@ TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
         const std::string loop = saved_tone(library, folder, "loop.wav", loop_value);
         if (loop.empty() || play(loop.c_str(), 0) == 0) return report.fail("the loop did not start");
         if (!clocked_home) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto played_from = std::chrono::steady_clock::now();
         const double unload_ms = ms_taken([&] { dlclose(library); });
         if (unload_ms > 1000) report.fail("dlclose took " + std::to_string(unload_ms) + " ms");
+        std::printf("%s: dlclose took %.1f ms\n", c.name, unload_ms);
+        std::fflush(stdout);
         // Long enough for a thread left in unmapped code to bring the process down.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_until(played_from + start_delay + std::chrono::milliseconds(300));
+        if (clocked_home && !let_go_within(clocked.lock, std::chrono::seconds(1)))
+            report.fail("the loop went on after the unload");
         if (fifo) fifo->start_reading(later_value);
         library = dlopen(KELVRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!library) return report.fail("the library did not load again");
@@ -143,10 +168,10 @@ TEST_P(UnloadWithinASecond, AndTheHostRunsOnAndPlaysAgain) {
         const std::string later = saved_tone(library, folder, "later.wav", later_value);
         if (later.empty() || play(later.c_str(), 1) == 0) return report.fail("the library loaded again refused to play");
         const bool heard = fifo ? fifo->heard(4000, std::chrono::seconds(2))
-                                : played_within(clocked.played, later_value, std::chrono::seconds(2));
+                                : played_within(clocked.played, later_value, std::chrono::seconds(2) + start_delay);
         if (!heard) report.fail("the library loaded again played nothing");
     });
-    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running after 5 s, killed; -2: crashed)";
+    EXPECT_EQ(out.status, 0) << c.name << " (-1: still running past the watchdog, killed; -2: crashed)";
     EXPECT_EQ(out.failures, "");
 }
 
@@ -174,8 +199,9 @@ TEST(UnloadAfterACapture, LetsItsDeviceGo) {
     EXPECT_EQ(out.failures, "");
 }
 
-// A call that plays nothing starts no thread, and the library unloads as a
-// bare load and unload does.
+// A call that plays nothing starts no thread, and the library the host
+// loaded unloads as a bare load and unload does. (The engine it loads beside
+// it stays, as it does once anything played.)
 struct QuietCall {
     const char* name;
     void (*call)(void* library, const std::string& missing);
@@ -183,9 +209,12 @@ struct QuietCall {
 void PrintTo(const QuietCall& c, std::ostream* os) { *os << c.name; }
 
 bool library_mapped() {
+    char real[PATH_MAX];
+    if (!realpath(KELVRA_LIBRARY_PATH, real)) return true;
+    const std::string file = std::string(" ") + real;
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.find("libkelvra") != std::string::npos) return true;
+        if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0) return true;
     return false;
 }
 
@@ -224,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(Cases, UnloadWithinASecond,
                          ::testing::Values(UnloadCase{"WhileALoopPlays", false, 0},
                                            UnloadCase{"WhileItsDeviceStalls", true, 0},
-                                           UnloadCase{"WhileItsDeviceStartsLate", false, 600}),
+                                           UnloadCase{"WhileItsDeviceStartsLate", false, 600},
+                                           UnloadCase{"WhileAStartNoCallerWaitsForIsStuck", false, 2600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,8 +35,8 @@ bool wait_for_answer(std::unique_lock<std::mutex>& lock, StillWaiting still_wait
            DeviceService::Waited::answered;
 }
 
-// Destroyed when the process exits or the library is unloaded: the worker
-// leaves, waited for a bounded while.
+// Destroyed when the process exits: the worker leaves, waited for a bounded
+// while.
 struct LeaveAtExit {
     ~LeaveAtExit() {
         std::unique_lock<std::mutex> lock(the_service->core.mutex());

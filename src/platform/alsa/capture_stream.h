@@ -31,7 +31,7 @@ public:
     bool open();
     // Drops what the device holds and closes it, if it is open.
     void close();
-    // At exit or unload: hands the device to a thread that closes it outside
+    // At exit: hands the device to a thread that closes it outside
     // the library's code.
     void let_go_in_background();
 

@@ -127,7 +127,7 @@ void CaptureService::work(std::unique_lock<std::mutex>& lock, Worker& worker) {
         if (did || worker.abandoned || asked()) continue;
         core.wait_for_request(lock, seen, reading() ? read_poll : milliseconds(-1));
     }
-    // At exit or unload the captures still open, and the ones whose close
+    // At exit the captures still open, and the ones whose close
     // was asked and not yet served, let their devices go; one another worker
     // is in a call on stays with that call.
     if (!core.exiting() || worker.abandoned) return;

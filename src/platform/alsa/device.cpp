@@ -1,6 +1,5 @@
 #include "device.h"
 
-#include "../posix/library_thread.h"
 #include "device_lock.h"
 
 namespace kelvra::platform::alsa {
@@ -15,9 +14,8 @@ constexpr unsigned capture_latency_us = 100000;
 
 void drop_message(const char*, int, const char*, int, const char*, ...) {}
 
-// Installs the silent handler and, when the library is unloaded, puts back the
-// one it replaced: ALSA may outlive this library in the host process and must
-// not call into unmapped code.
+// Installs the silent handler and, at exit, puts back the one it replaced, so
+// that ALSA's messages from the host's own calls are the host's again.
 class QuietErrors {
 public:
     QuietErrors() : replaced_(snd_lib_error) { snd_lib_error_set_handler(drop_message); }
@@ -41,10 +39,6 @@ snd_pcm_t* open_default_as(snd_pcm_stream_t stream, snd_pcm_format_t format, uns
     if (channels < 1 || rate == 0) return nullptr;
     snd_pcm_t* pcm = nullptr;
     if (open_device(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return nullptr;
-    // The file device writes its file in blocking mode: a write may never
-    // return (a FIFO no one reads), and the worker in it would outlive an
-    // unload. The library stays mapped once it plays through one.
-    if (snd_pcm_type(pcm) == SND_PCM_TYPE_FILE) posix::keep_library_loaded();
     if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
                            stream == SND_PCM_STREAM_PLAYBACK ? playback_latency_us : capture_latency_us) < 0) {
         close_device(pcm);

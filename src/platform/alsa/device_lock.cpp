@@ -1,6 +1,5 @@
 #include "device_lock.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -52,17 +51,6 @@ void renew_in_child() noexcept {
     held_since.store(0, std::memory_order_relaxed);
     usable.store(false, std::memory_order_relaxed);
 }
-
-// ALSA itself stays mapped for a device closed in the background after an
-// unload, whether or not the host uses ALSA too: it would otherwise go with
-// this library. Taken at load: at unload the loader's lock is held.
-struct KeepAlsaLoaded {
-    KeepAlsaLoaded() {
-        Dl_info alsa{};
-        if (dladdr(reinterpret_cast<void*>(&snd_pcm_close), &alsa) != 0 && alsa.dli_fname)
-            dlopen(alsa.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-} keep_alsa_loaded;
 
 // Installed at load. Prepare handlers run last installed first: the
 // player's lock is taken first, then the capture service's, and this one

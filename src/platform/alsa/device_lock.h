@@ -15,11 +15,11 @@ int open_device(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int 
 // snd_pcm_close under the lock.
 void close_device(snd_pcm_t* pcm);
 
-// At exit or unload: snd_pcm_close, which drops what the device holds first,
-// on a detached thread that runs ALSA's code alone, so that it may block (a
-// frozen server) or wait for the loader (the PipeWire plugin unloads modules
-// as it closes) after the library is gone. Not under the lock: nothing of the
-// library may run on that thread.
+// At exit: snd_pcm_close, which drops what the device holds first, on a
+// detached thread that runs ALSA's code alone, so that it may block (a frozen
+// server) or wait for the loader (the PipeWire plugin unloads modules as it
+// closes) while the process ends. Not under the lock: nothing of the library
+// may run on that thread.
 void close_device_in_background(snd_pcm_t* pcm);
 
 }  // namespace kelvra::platform::alsa

@@ -36,21 +36,16 @@ void DeviceService::leave(std::unique_lock<std::mutex>& lock, milliseconds bound
     signal();
     const WorkerHandle worker = crew_.current_handle();
     if (!worker) return;
-    // A device call no caller waits for (a start inside a write, a close
-    // after a sound ended) is waited for until it would be given up on, unless
-    // the library stays mapped anyway: only a caller that gives up on a call
-    // keeps it mapped for the call, and a worker returning into unmapped code
-    // would bring the host down.
-    auto until = Clock::now() + bound;
-    if (worker->in_call() && !posix::library_kept_loaded())
-        until = std::max(until, worker->call_started() + abandon_after);
+    // A worker still in a device call then returns into code that stays
+    // mapped: the library is never unloaded.
+    const auto until = Clock::now() + bound;
     if (!answered_.wait_until(lock, until, [&] { return worker->ended; })) return;
     lock.unlock();
     // Ended, but maybe not yet out of the code that ended it.
     const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
     const bool joined = posix::join_within(worker->thread, std::max(left, milliseconds(50)));
     lock.lock();
-    // No worker listens any more, and none starts: an unload leaves no descriptor behind.
+    // No worker listens any more, and none starts: the descriptor goes.
     if (joined && signal_fd_ >= 0) {
         ::close(signal_fd_);
         signal_fd_ = -1;

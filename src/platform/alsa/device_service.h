@@ -57,12 +57,7 @@ public:
             if (!w) return Waited::no_worker;
             const Clock::time_point until = deadline(*w);
             const Clock::time_point now = Clock::now();
-            if (now >= until) {
-                // The caller goes on while the worker is held up in a device
-                // call that may outlast an unload: the library stays mapped.
-                if (w->in_call()) posix::keep_library_loaded();
-                return Waited::out_of_time;
-            }
+            if (now >= until) return Waited::out_of_time;
             // A call that outlasts the abandonment bound is looked at then.
             answered_.wait_until(lock, std::min(until, w->in_call() ? w->call_started() + abandon_after + milliseconds(1)
                                                                        : until));
@@ -70,10 +65,9 @@ public:
     }
 
     bool exiting() const { return exiting_; }
-    // At exit or unload: no worker starts from now on, and the current one
-    // is told to leave; waits up to `bound` for it to leave the library's
-    // code, or while it is in a device call, until that call would be given
-    // up on. The lock is held on return.
+    // At exit: no worker starts from now on, and the current one is told to
+    // leave; waits up to `bound` for it to leave the library's code. The
+    // lock is held on return.
     void leave(std::unique_lock<std::mutex>& lock, milliseconds bound);
 
     // --- For the worker ------------------------------------------------------

@@ -1,8 +1,7 @@
 #pragma once
 // An object made at load, in the library's own storage, and never destroyed:
-// a worker may still be in a device call while the process exits. When the
-// library is unloaded, the storage goes with it and leaves nothing on the
-// heap.
+// a worker may still be in a device call while the process exits. The
+// library is never unloaded, so the storage lasts as long as the process.
 #include <new>
 
 namespace kelvra::platform::alsa {

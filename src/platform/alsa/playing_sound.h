@@ -35,7 +35,7 @@ public:
                  uint32_t rate, bool loop);
     // Drops what the device holds and lets it go.
     ~PlayingSound();
-    // At exit or unload: hands the device to a thread that drops and closes
+    // At exit: hands the device to a thread that drops and closes
     // it outside the library's code; the sound stops there.
     void let_go_in_background();
     PlayingSound(const PlayingSound&) = delete;

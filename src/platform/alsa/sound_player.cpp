@@ -114,9 +114,20 @@ public:
         return outcome.answer;
     }
 
-    // At exit or unload: stops the sound and lets the worker leave, waiting
-    // for it a bounded while; never for a device call. The device is let go
-    // of on a thread of ALSA's own (see close_device_in_background).
+    // When the exported front is unloaded: the sound stops on the worker,
+    // and no one waits for it. A request for silence that is given up from
+    // the start is answered to no caller.
+    void stop_unwaited() {
+        std::unique_lock<std::mutex> lock(core_.mutex());
+        if ((state_ == PlayerState::idle && !wanted_) || core_.exiting()) return;
+        if (wanted_ && wanted_->file) std::fclose(wanted_->file);
+        wanted_ = PlayRequest{++last_id_, nullptr, false, true};
+        core_.signal();
+    }
+
+    // At exit: stops the sound and lets the worker leave, waiting for it a
+    // bounded while; never for a device call. The device is let go of on a
+    // thread of ALSA's own (see close_device_in_background).
     void leave_at_exit() {
         std::unique_lock<std::mutex> lock(core_.mutex());
         if (wanted_) give_up(wanted_->id);
@@ -262,9 +273,8 @@ private:
 alsa::NeverDestroyed<Player> player_storage;
 Player* const the_player = player_storage.get();
 
-// Destroyed when the process exits or the library is unloaded (unless a
-// worker stuck in a device call keeps it mapped): a sound still playing then
-// stops, and the worker leaves the library's code.
+// Destroyed when the process exits (the library is never unloaded): a sound
+// still playing then stops, and the worker leaves the library's code.
 struct LeaveAtExit {
     ~LeaveAtExit() { the_player->leave_at_exit(); }
 } leave_at_exit;
@@ -287,6 +297,8 @@ int play_sound(const char* path, bool loop) {
     }
     return the_player->request(file, loop);
 }
+
+void stop_sound_for_unload() { the_player->stop_unwaited(); }
 
 int play_private_sound(PrivateFolder* folder, const char* name, bool loop) {
     std::FILE* file = open_private_file(folder, name);

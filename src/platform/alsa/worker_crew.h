@@ -9,9 +9,8 @@
 //
 // Everything here is guarded by the owning service's mutex, and lives on the
 // heap for the rest of the process: a worker may still be in a device call
-// while the process exits. A worker given up on may outlive an unload of the
-// library, which is then kept mapped; the current one is joined when the
-// library is unloaded.
+// while the process exits. The library that runs the workers is never
+// unloaded (the exported front is), so none returns into unmapped code.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -86,8 +85,6 @@ public:
     bool abandon_if_stuck() {
         if (abandoned_ && abandoned_->ended) abandoned_.reset();
         if (!current_ || abandoned_ || !current_->in_call_longer_than(abandon_after)) return false;
-        // Its call may outlast an unload: the library stays mapped for it.
-        posix::keep_library_loaded();
         current_->abandoned = true;
         abandoned_ = std::move(current_);
         return true;

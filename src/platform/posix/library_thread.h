@@ -2,10 +2,9 @@
 // Threads the library starts for itself. They take no asynchronous signals,
 // which stay with the host's own threads where the host expects them, and an
 // exception ends the thread's work instead of the process. Each stays
-// joinable, so that an unload can make sure none is left in the library's
-// code; one that may outlive an unload (stuck in a device call, say) keeps
-// the library mapped for the rest of the process, as system libraries that
-// own threads do.
+// joinable, so that exit can wait a bounded while for it to leave the
+// library's code. The library they run in is never unloaded (the exported
+// front is), so one stuck in a device call returns into mapped code.
 #include <pthread.h>
 #include <signal.h>
 
@@ -14,11 +13,6 @@
 #include <utility>
 
 namespace kelvra::platform::posix {
-
-// From now on an unload leaves the library mapped.
-void keep_library_loaded();
-// Whether keep_library_loaded has been called.
-bool library_kept_loaded();
 
 // Waits up to `bound` for `thread` to end; true when it has, and is joined.
 bool join_within(pthread_t thread, std::chrono::milliseconds bound);
