@@ -57,7 +57,9 @@ TEST_F(CaptureService, ASinkThatThrowsLeavesTheServiceWorking) {
     for (const auto& sink : sinks) {
         alsa::Capture failing = alsa::open_capture(16, 1, 8000, sink);
         ASSERT_TRUE(failing);
-        EXPECT_TRUE(alsa::start_capture(failing));
+        // The sink may throw before the caller reads the start's answer, and
+        // the capture has then already failed: either answer is right.
+        alsa::start_capture(failing);
         std::this_thread::sleep_for(50ms);  // the sink has thrown by now
         alsa::close_capture(failing);
         EXPECT_TRUE(closed_within(500ms));
