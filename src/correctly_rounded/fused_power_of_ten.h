@@ -19,9 +19,9 @@
 //   exact, g.lo g and the square's rest in one fused step. What e^g then
 //   misses, term by term:
 //     g.lo left out of g^3 P: |g.lo| (e^|g| - 1 - |g|) < 2^-69.31;
-//     P as stored (1/3! to 2^-56.6) against e^g - 1 - g - g^2/2: 2^-73.07
-//     (MPFR over |g| < 0.02167; the series' own remainder is 2^-77);
-//     P's six fused steps, 2^-55.99 of it, times g^3: 2^-72.58;
+//     g^3 P as stored (1/3! to 2^-56.6) against e^g - 1 - g - g^2/2:
+//     2^-73.07 (MPFR over |g| < 0.02167; the series' remainder is 2^-77);
+//     the roundings of P's six fused steps (2^-55.99), times g^3: 2^-72.58;
 //     g^2 and g^3 rounded (2^-70.53, 2^-70), times P < 0.1676: 2^-71.82;
 //     g^3 P, its sum and small rounded, each below 2^-19.16: 3 2^-73;
 //     the fused step, g.lo^2/2 and g's 2^-104: below 2^-103;
