@@ -13,22 +13,34 @@
 //                         or of x's ulp (n = 0 below 2^-6.7), |r1| < 2^-6;
 //   r = r1 - n C2 - n C3 as hi + lo, n C2 split exactly by a fused step;
 //   g = r ln 10 as hi + lo, within 2^-104 (C1 + C2 + C3 = log10(2)/16 to
-//   2^-170, |n| < 2^14);
-//   e^g = 1 + g + g^2/2 + g^3 P(g), P to 1/9! (the remainder is below
-//   2^-76), g^2 split exactly and g^2/2 exact; the terms left out (g.lo in
-//   P, g.lo^2) and the roundings of g^3 P and the small terms stay below
-//   2^-70;
-//   T = 2^(j/16) as hi + lo (within 2^-106 of it, sixteen entries picked
+//   2^-170, |n| < 2^14); |g.lo| < 2^-57.26: g.hi's rounding 2^-59, and
+//   r.hi ln10.lo and r.lo ln10.hi below 2^-58.7 each;
+//   e^g = 1 + g + g^2/2 + g^3 P(g), P to 1/9!, g^2 split exactly, g^2/2
+//   exact, g.lo g and the square's rest in one fused step. What e^g then
+//   misses, term by term:
+//     g.lo left out of g^3 P: |g.lo| (e^|g| - 1 - |g|) < 2^-69.31;
+//     g^3 P as stored (1/3! to 2^-56.6) against e^g - 1 - g - g^2/2:
+//     2^-73.07 (MPFR over |g| < 0.02167; the series' remainder is 2^-77);
+//     the roundings of P's six fused steps (2^-55.99), times g^3: 2^-72.58;
+//     g^2 and g^3 rounded (2^-70.53, 2^-70), times P < 0.1676: 2^-71.82;
+//     g^3 P, its sum and small rounded, each below 2^-19.16: 3 2^-73;
+//     the fused step, g.lo^2/2 and g's 2^-104: below 2^-103;
+//   2^-68.64 in all (2^-70.08 without g.lo's term, the largest);
+//   T = 2^(j/16) as hi + lo (within 2^-107.2 of it, sixteen entries picked
 //   from registers), T.hi g.hi and T.hi g^2/2 split exactly and summed with
 //   T.hi exactly; what is left (the sums' rests, the splits' rests, T.hi
-//   times the small terms, T.lo e^g) lies below 2^-18, and its five
-//   roundings add at most 2^-68.
-// Bound. The sum hi + lo lies within 2^-67 of 10^x / 2^m, itself above
-// 0.97, so within |hi| 2^-66 (the roundings of lo +- that bound are below
-// 2^-105 |hi|, inside the margin): where hi + lo plus and minus it round
-// alike, hi is the correctly rounded power. The test fails for about one
-// lane in 4000, a sixteenth of what the scalar quick evaluation's 2^-63
-// would. Times 2^m is exact for |x| <= 307 (the result is normal).
+//   times small, T.lo e^g) lies below 2^-18.22: T.lo small left out
+//   (2^-53.06 times 2^-19.16) 2^-72.23, the roundings of the fused step, of
+//   its sum with the splits' rests and of rest 2^-72 each, the five others
+//   and T's own error below 2^-104: 2^-70.05 in all.
+// Bound. T.hi < 1.9153 times e^g's 2^-68.64, and 2^-70.05: the sum hi + lo
+// lies within 2^-67.45 < 2^-67 of 10^x / 2^m, itself above 0.978, so within
+// |hi| 2^-67.42; the lane states |hi| 2^-66, a factor 2.6 to spare (the
+// roundings of lo +- that bound are below 2^-105 |hi|, inside the margin):
+// where hi + lo plus and minus it round alike, hi is the correctly rounded
+// power. The test fails for about one lane in 4000, a sixteenth of what
+// the scalar quick evaluation's 2^-63 would. Times 2^m is exact for
+// |x| <= 307 (the result is normal).
 namespace kelvra::math {
 namespace {
 

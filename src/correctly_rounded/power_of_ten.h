@@ -43,7 +43,12 @@ struct PowerTerms {
 };
 
 // 10^x / 2^twos, its steps in the low word of shifted, for |x| <= 307, the
-// relative error below 2^-68; lookup(shifted) gives the step's terms.
+// relative error below 2^-68; lookup(shifted) gives the step's terms. With
+// |g| < 2^-10.5, rest leaves out g's own error (its rounding, r.lo ln 10
+// and r.hi ln10.lo: 2^-62.3) times e^|g| - 1, 2^-72.8, and the series past
+// g^5/5!, 2^-72.7, and rounds by 2^-74; times the power (< 2) that is
+// 2^-70.5, and tail's last product and sum (2^-75 each) and the power's
+// tail times rest (2^-74) leave the whole below 2^-70.2.
 template <class Number, class Lookup>
 [[gnu::always_inline]] inline Sum<Number> quick_power_of(Number x, Number& shifted, Lookup lookup) {
     shifted = x * tables::power_steps_per_decade.hi + integer_shifter;

@@ -44,7 +44,7 @@ struct Arguments {
     double unit() { return (next() >> 11) * 0x1p-53; }
 };
 
-enum class Spread { uniform, by_exponent, near_steps, near_half_turns, near_integers, floats };
+enum class Spread { uniform, by_exponent, near_steps, near_half_turns, near_half_power_steps, near_integers, floats };
 
 struct Range {
     const char* name;
@@ -56,11 +56,24 @@ struct Range {
 
 void PrintTo(const Range& r, std::ostream* os) { *os << r.name; }
 
-// The double nearest k pi / 2^halvings + offset.
-double nearest_to_multiple_of_pi(double k, unsigned halvings, double offset) {
+void set_pi(mpfr_t v) { mpfr_const_pi(v, MPFR_RNDN); }
+void set_log10_of_two(mpfr_t v) {
+    static mpfr_t log10_of_two;  // once: a logarithm to 2000 bits is slow
+    static bool ready = false;
+    if (!ready) {
+        mpfr_init2(log10_of_two, 2000);
+        mpfr_set_ui(log10_of_two, 2, MPFR_RNDN);
+        mpfr_log10(log10_of_two, log10_of_two, MPFR_RNDN);
+        ready = true;
+    }
+    mpfr_set(v, log10_of_two, MPFR_RNDN);
+}
+
+// The double nearest k c / 2^halvings + offset, c the constant set_c gives.
+double nearest_to_multiple(void (*set_c)(mpfr_t), double k, unsigned halvings, double offset) {
     mpfr_t v;
     mpfr_init2(v, 2000);
-    mpfr_const_pi(v, MPFR_RNDN);
+    set_c(v);
     mpfr_mul_d(v, v, k, MPFR_RNDN);
     mpfr_div_2ui(v, v, halvings, MPFR_RNDN);
     mpfr_add_d(v, v, offset, MPFR_RNDN);
@@ -81,7 +94,7 @@ double draw(Arguments& g, const Range& r) {
             // Doubles next to a whole number of steps of pi/512: where the
             // remainder after the reduction by steps of pi/256 is smallest,
             // and halfway between two steps, where the table entry changes.
-            const double x = nearest_to_multiple_of_pi(std::floor(r.low + (r.high - r.low) * g.unit()), 9, 0.0);
+            const double x = nearest_to_multiple(set_pi, std::floor(r.low + (r.high - r.low) * g.unit()), 9, 0.0);
             return double_of(bits_of(x) + (g.next() % 5) - 2);
         }
         case Spread::near_half_turns: {
@@ -91,8 +104,16 @@ double draw(Arguments& g, const Range& r) {
             // (2^-27 from pi/2) decides.
             const double k = std::floor(r.low + (r.high - r.low) * g.unit());
             const int distance = static_cast<int>(g.next() % 46);
-            if (distance < 45) return nearest_to_multiple_of_pi(k, 1, std::ldexp(g.unit() - 0.5, -18 - distance));
-            return double_of(bits_of(nearest_to_multiple_of_pi(k, 1, 0.0)) + (g.next() % 9) - 4);
+            if (distance < 45) return nearest_to_multiple(set_pi, k, 1, std::ldexp(g.unit() - 0.5, -18 - distance));
+            return double_of(bits_of(nearest_to_multiple(set_pi, k, 1, 0.0)) + (g.next() % 9) - 4);
+        }
+        case Spread::near_half_power_steps: {
+            // Doubles a few units in the last place from an odd multiple of
+            // log10(2)/32, halfway between two of the fused 10^x kernel's
+            // steps: there its reduction leaves the largest |g|, where the
+            // series' terms and g's rest in them weigh most.
+            const double k = 2.0 * std::floor(r.low + (r.high - r.low) * g.unit()) + 1.0;
+            return double_of(bits_of(nearest_to_multiple(set_log10_of_two, k, 5, 0.0)) + (g.next() % 9) - 4);
         }
         case Spread::near_integers: {
             const double n = std::floor(r.low + (r.high - r.low) * g.unit());
@@ -218,6 +239,15 @@ constexpr double hard_powers_of_ten[] = {
     -0x1.e2d87a0277331p+7, 0x1.bde75436734f8p+5,  0x1.ef9e6c7d756c3p+5,  -0x1.1f4e97ac8a653p+8,
     0x1.314fae00e0d26p+6,  -0x1.cc3475fa2f232p+7, -0x1.bc6e3a23ad41bp+5, 0x1.068112d03d697p+6};
 
+// Arguments of 10^x whose value in the fused lanes (four and eight), rounded,
+// is wrong, that value lying 2^-69.4 to 2^-69.9 of it past the midpoint
+// (found against MPFR among 300 million, half next to half steps): a lane
+// stating a bound that small or smaller serves them wrongly.
+constexpr double hard_fused_powers_of_ten[] = {
+    -0x1.1a1a4cd1f3d31p+6, 0x1.f467eaaddfeffp+7,  -0x1.1c490302291d3p+6, 0x1.505836332f2e1p+7,
+    -0x1.58cfa0b01d4d1p+7, 0x1.ced096fe1a85fp+7,  -0x1.edf3dd357bc68p+6, -0x1.eb8b5acb688bap+6,
+    0x1.2cc6a80a80785p+8,  -0x1.3197acdea7543p+8, -0x1.e905f2447b49dp+4, -0x1.c03bd15fb5cddp+3};
+
 long scale() {
     const char* s = std::getenv("KELVRA_ACCURACY_SCALE");
     const long n = s ? std::atol(s) : 1;
@@ -289,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         Range{"PowerOfTenSweeps", 1, -45.0, 39.0, Spread::uniform, 400000},
         Range{"PowerOfTenWide", 1, -330.0, 310.0, Spread::uniform, 200000},
         Range{"PowerOfTenNearIntegers", 1, -330.0, 310.0, Spread::near_integers, 100000},
+        // Half steps k + 1/2 of log10(2)/16 up to the kernel's limit 307 (16317.3 steps) and past it.
+        Range{"PowerOfTenNearHalfSteps", 1, -16350.0, 16350.0, Spread::near_half_power_steps, 100000},
         Range{"PowerOfTenSmall", 1, 0x1p-60, 0x1p-4, Spread::by_exponent, 100000},
         Range{"LogOfFloats", 2, 0.0, 0.0, Spread::floats, 100000},
         Range{"LogWide", 2, 0x1p-1074, max_double, Spread::by_exponent, 100000},
@@ -337,8 +369,9 @@ TEST(CorrectlyRoundedAt, SpecialArguments) {
             }
     std::string failure;
     EXPECT_EQ(kernel_lanes_outside_bound(lanes, &failure), 0) << failure;
-    // 10^x where only the full-precision evaluation rounds right, alone and in lanes.
+    // 10^x where only the full-precision evaluation, or only the scalar one, rounds right, alone and in lanes.
     std::vector<double> hard(std::begin(hard_powers_of_ten), std::end(hard_powers_of_ten));
+    hard.insert(hard.end(), std::begin(hard_fused_powers_of_ten), std::end(hard_fused_powers_of_ten));
     for (double x : hard) EXPECT_TRUE(same(power_of_ten(x), reference(1, x))) << std::hexfloat << x;
     for (double x : {0.0, -0.0, 23.0, 307.0, -307.0, 308.0, -330.0, 400.0, double{HUGE_VAL}, double{NAN}})
         hard.push_back(x);
