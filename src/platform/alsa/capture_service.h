@@ -31,8 +31,6 @@ private:
     template <typename Call>
     void call(std::unique_lock<std::mutex>& lock, Worker& worker, CaptureEntry& entry, Call call, bool opening = false);
     bool reading() const;
-    static bool wants_frames(const CaptureEntry& entry);
-    void sleep_until_frames(std::unique_lock<std::mutex>& lock, Worker& worker, uint64_t seen);
 };
 
 }  // namespace kelvra::platform::alsa

@@ -5,7 +5,6 @@
 
 #include "device.h"
 #include "device_lock.h"
-#include "device_poll.h"
 
 namespace kelvra::platform::alsa {
 namespace {
@@ -84,7 +83,5 @@ CaptureStream::Pumped CaptureStream::pump() {
     if (live > 0 && !sink_(block_.data() + first * frame_bytes_, live * frame_bytes_)) return Pumped::sated;
     return Pumped::frames;
 }
-
-bool CaptureStream::watch(DevicePoll& poll) { return pcm_ && poll.watch(pcm_); }
 
 }  // namespace kelvra::platform::alsa

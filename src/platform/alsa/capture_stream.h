@@ -12,8 +12,6 @@
 
 namespace kelvra::platform::alsa {
 
-class DevicePoll;
-
 class CaptureStream {
 public:
     // Takes what it is handed; returns false when it wants no more. Called on
@@ -50,9 +48,6 @@ public:
     // nothing there yet, frames handed, the sink wants no more, or the device
     // failed for good.
     Pumped pump();
-    // Adds the device's descriptors to `poll`, which then wakes when it has
-    // frames; false when it gives none.
-    bool watch(DevicePoll& poll);
 
 private:
     // The frames of a block just read that go to the sink, from `*first` on.

@@ -5,16 +5,12 @@
 #include <algorithm>
 
 #include "capture_service.h"
-#include "device_poll.h"
 
 namespace kelvra::platform::alsa {
 namespace {
 
-// How often running captures are read when one of them gives no descriptors
-// to sleep on.
+// How often running captures are read while nothing else is asked.
 constexpr milliseconds read_poll{5};
-// The most captures one sleep watches; more are read every read_poll.
-constexpr int most_watched = 16;
 
 }  // namespace
 
@@ -109,51 +105,8 @@ bool CaptureService::serve(std::unique_lock<std::mutex>& lock, Worker& worker, c
 }
 
 bool CaptureService::reading() const {
-    return std::any_of(entries.begin(), entries.end(), [](const Capture& e) { return wants_frames(*e); });
-}
-
-bool CaptureService::wants_frames(const CaptureEntry& e) {
-    return e.state == CaptureState::running && !e.sated && !e.close_asked;
-}
-
-// Sleeps in one poll() over the devices of the captures that read and the
-// core's eventfd, until one has frames or a request newer than `seen` comes:
-// no timed wake-up while they read, and a close or stop is served at once.
-// The captures watched are busy meanwhile, as in a device call.
-void CaptureService::sleep_until_frames(std::unique_lock<std::mutex>& lock, Worker& worker, uint64_t seen) {
-    CaptureEntry* watched[most_watched];
-    int count = 0;
-    bool every_one = true;
-    for (const Capture& e : entries) {
-        if (e->busy || !wants_frames(*e)) continue;
-        if (count == most_watched) {
-            every_one = false;
-            break;
-        }
-        watched[count++] = e.get();
-    }
-    struct Busy {
-        CaptureEntry** entries;
-        int count;
-        Worker& worker;
-        DeviceService& core;
-        ~Busy() {
-            for (int i = 0; i < count; ++i) entries[i]->busy = false;
-            if (worker.abandoned) core.signal();
-        }
-    } busy{watched, count, worker, core};
-    for (int i = 0; i < count; ++i) watched[i]->busy = true;
-    core.outside(lock, worker, [&] {
-        DevicePoll poll;
-        for (int i = 0; i < count; ++i) every_one = watched[i]->stream.watch(poll) && every_one;
-        poll.watch_signal(core.signal_descriptor());
-        if (core.generation() != seen) return;
-        worker.leave_call();  // asleep, not stuck
-        const bool signalled = poll.sleep(every_one ? -1 : static_cast<int>(read_poll.count()));
-        worker.enter_call();
-        if (signalled) core.read_signal();
-        poll.take_events();
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const Capture& e) { return e->state == CaptureState::running && !e->sated && !e->close_asked; });
 }
 
 void CaptureService::work(std::unique_lock<std::mutex>& lock, Worker& worker) {
@@ -172,10 +125,7 @@ void CaptureService::work(std::unique_lock<std::mutex>& lock, Worker& worker) {
             if (!entry->busy && !entry->close_asked) did = serve(lock, worker, entry) || did;
         }
         if (did || worker.abandoned || asked()) continue;
-        if (reading())
-            sleep_until_frames(lock, worker, seen);
-        else
-            core.wait_for_request(lock, seen);
+        core.wait_for_request(lock, seen, reading() ? read_poll : milliseconds(-1));
     }
     // At exit or unload the captures still open, and the ones whose close
     // was asked and not yet served, let their devices go; one another worker
