@@ -63,24 +63,28 @@ Cost run_child(const std::vector<std::string>& args) {
     return {cpu, use.ru_nvcsw};
 }
 
-// The median cost of `runs` runs of `args`; negative when it never ran.
-Cost median_cost(const std::vector<std::string>& args, int runs) {
-    std::vector<double> cpu, sw;
-    for (int r = 0; r < runs; ++r) {
-        const Cost c = run_child(args);
-        if (c.cpu_ms < 0) continue;
+// The costs of one player's runs of one file.
+struct Costs {
+    std::vector<double> cpu, switches;
+    void add(const Cost& c) {
+        if (c.cpu_ms < 0) return;
         cpu.push_back(c.cpu_ms);
-        sw.push_back(static_cast<double>(c.switches));
+        switches.push_back(static_cast<double>(c.switches));
     }
-    if (cpu.empty()) return {-1, -1};
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(sw.begin(), sw.end());
-    return {cpu[cpu.size() / 2], static_cast<long>(sw[sw.size() / 2])};
-}
+    // The median; negative when it never ran.
+    Cost median() const {
+        if (cpu.empty()) return {-1, -1};
+        std::vector<double> c = cpu, s = switches;
+        std::sort(c.begin(), c.end());
+        std::sort(s.begin(), s.end());
+        return {c[c.size() / 2], static_cast<long>(s[s.size() / 2])};
+    }
+};
 
 // Each player on a short and a long file: the whole cost of each, and what a
 // second of sound costs, the difference over the difference in length, which
-// leaves out what starting the program costs.
+// leaves out what starting the program costs. The players take turns run by
+// run, so that a change in the machine's load meets them alike.
 int cost(const char* self, int runs) {
     constexpr int short_s = 5, long_s = 15;
     const std::string short_file = tone_file("/tmp/kelvra_player_short.wav", short_s, 8000);
@@ -90,18 +94,24 @@ int cost(const char* self, int runs) {
         if (player == "aplay") return {"aplay", "-q", file};
         return {"paplay", file};
     };
+    const char* const players[] = {"kelvra", "aplay", "paplay"};
+    Costs shorter[3], longer[3];
+    for (int r = 0; r < runs; ++r)
+        for (int p = 0; p < 3; ++p) {
+            shorter[p].add(run_child(args(players[p], short_file, short_s)));
+            longer[p].add(run_child(args(players[p], long_file, long_s)));
+        }
     std::printf("%-8s %12s %12s %12s %12s   (medians of %d runs; per second: (%d s - %d s) / %d)\n", "player",
                 "cpu ms, 15 s", "switches", "cpu ms / s", "switches / s", runs, long_s, short_s, long_s - short_s);
-    for (const char* player : {"kelvra", "aplay", "paplay"}) {
-        const Cost shorter = median_cost(args(player, short_file, short_s), runs);
-        const Cost longer = median_cost(args(player, long_file, long_s), runs);
-        if (shorter.cpu_ms < 0 || longer.cpu_ms < 0) {
-            std::printf("%-8s did not run\n", player);
+    for (int p = 0; p < 3; ++p) {
+        const Cost s = shorter[p].median(), l = longer[p].median();
+        if (s.cpu_ms < 0 || l.cpu_ms < 0) {
+            std::printf("%-8s did not run\n", players[p]);
             continue;
         }
         const double span = long_s - short_s;
-        std::printf("%-8s %12.1f %12ld %12.2f %12.1f\n", player, longer.cpu_ms, longer.switches,
-                    (longer.cpu_ms - shorter.cpu_ms) / span, double(longer.switches - shorter.switches) / span);
+        std::printf("%-8s %12.1f %12ld %12.2f %12.1f\n", players[p], l.cpu_ms, l.switches, (l.cpu_ms - s.cpu_ms) / span,
+                    double(l.switches - s.switches) / span);
     }
     return 0;
 }

@@ -6,8 +6,6 @@
 // never the caller. While a sound plays the worker sleeps in one poll() over
 // the device's descriptors and the core's eventfd, so a request wakes it at
 // once and a playing sound costs a wake-up a period.
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -16,6 +14,7 @@
 
 #include "../platform.h"
 #include "../system.h"
+#include "device_poll.h"
 #include "device_service.h"
 #include "fork_handlers.h"
 #include "never_destroyed.h"
@@ -178,26 +177,16 @@ private:
             return core_.generation() != seen_;
         }
         bool wait(snd_pcm_t* pcm, milliseconds bound) override {
-            constexpr int most = 8;
-            pollfd fds[most + 1];
-            int count = 0;
-            if (pcm) {
-                count = snd_pcm_poll_descriptors_count(pcm);
-                if (count < 0 || count > most || snd_pcm_poll_descriptors(pcm, fds, static_cast<unsigned>(count)) != count)
-                    count = 0;
-            }
-            fds[count] = {core_.signal_descriptor(), POLLIN, 0};
-            if (now()) return true;
+            alsa::DevicePoll poll;
             // A device without descriptors is looked at again soon.
-            const int timeout = pcm && count == 0 ? 10 : static_cast<int>(bound.count());
+            const int timeout = pcm && !poll.watch(pcm) ? 10 : static_cast<int>(bound.count());
+            poll.watch_signal(core_.signal_descriptor());
+            if (now()) return true;
             worker_.leave_call();  // asleep, not stuck
-            ::poll(fds, static_cast<nfds_t>(count + 1), timeout);
+            const bool signalled = poll.sleep(timeout);
             worker_.enter_call();
-            if (fds[count].revents) core_.read_signal();
-            if (count > 0) {
-                unsigned short revents = 0;
-                snd_pcm_poll_descriptors_revents(pcm, fds, static_cast<unsigned>(count), &revents);
-            }
+            if (signalled) core_.read_signal();
+            poll.take_events();
             return now();
         }
 
