@@ -5,10 +5,10 @@ namespace kelvra::platform::alsa {
 bool DevicePoll::watch(snd_pcm_t* pcm) {
     const int count = snd_pcm_poll_descriptors_count(pcm);
     // One place is kept for the signal.
-    if (count <= 0 || count > room - 1 - fd_count_ || device_count_ == room) return false;
-    if (snd_pcm_poll_descriptors(pcm, fds_ + fd_count_, static_cast<unsigned>(count)) != count) return false;
-    devices_[device_count_++] = {pcm, fd_count_, count};
-    fd_count_ += count;
+    if (pcm_ || count <= 0 || count > room - 1) return false;
+    if (snd_pcm_poll_descriptors(pcm, fds_, static_cast<unsigned>(count)) != count) return false;
+    pcm_ = pcm;
+    pcm_fds_ = fd_count_ = count;
     return true;
 }
 
@@ -25,11 +25,9 @@ bool DevicePoll::sleep(int timeout_ms) {
 }
 
 void DevicePoll::take_events() {
-    for (int i = 0; i < device_count_; ++i) {
-        unsigned short revents = 0;
-        snd_pcm_poll_descriptors_revents(devices_[i].pcm, fds_ + devices_[i].first,
-                                         static_cast<unsigned>(devices_[i].count), &revents);
-    }
+    if (!pcm_) return;
+    unsigned short revents = 0;
+    snd_pcm_poll_descriptors_revents(pcm_, fds_, static_cast<unsigned>(pcm_fds_), &revents);
 }
 
 }  // namespace kelvra::platform::alsa

@@ -1,6 +1,6 @@
 #pragma once
-// One poll() over the descriptors of the devices a worker serves and the
-// core's eventfd: the worker sleeps until a device is ready or a request
+// One poll() over the descriptors of the device a worker plays and the
+// core's eventfd: the worker sleeps until the device is ready or a request
 // comes, and nothing else wakes it. Fixed room, so that no wait allocates.
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -9,8 +9,8 @@ namespace kelvra::platform::alsa {
 
 class DevicePoll {
 public:
-    // Watches `pcm` too; false when it gives no descriptors, or more than
-    // there is room for: it is then not watched.
+    // Watches `pcm`, before the signal; false when it gives no descriptors,
+    // or more than there is room for: it is then not watched.
     bool watch(snd_pcm_t* pcm);
     // Watches the descriptor a request makes readable.
     void watch_signal(int fd);
@@ -18,19 +18,15 @@ public:
     // Sleeps until a descriptor is ready or `timeout_ms` has passed
     // (negative: no bound); true when the signal's descriptor was ready.
     bool sleep(int timeout_ms);
-    // After the sleep: lets each device take what poll() found, as ALSA
-    // asks; a plugin's descriptor may stay ready until then. A device call.
+    // After the sleep: lets the device take what poll() found, as ALSA asks;
+    // a plugin's descriptor may stay ready until then. A device call.
     void take_events();
 
 private:
-    static constexpr int room = 32;
-    struct Watched {
-        snd_pcm_t* pcm;
-        int first, count;
-    };
+    static constexpr int room = 9;  // a device's few descriptors and the signal
     pollfd fds_[room];
-    Watched devices_[room];
-    int fd_count_ = 0, device_count_ = 0;
+    snd_pcm_t* pcm_ = nullptr;
+    int pcm_fds_ = 0, fd_count_ = 0;
     int signal_at_ = -1;
 };
 
